@@ -1,0 +1,65 @@
+#pragma once
+// The application object: start-up, the heartbeat's receiver and the one quit
+// sequence that every way of quitting goes through.
+
+#include "app/Apv.h"
+#include "monitor/MonitorWnd.h"
+#include "sampling/HourwiseMgr.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hw {
+
+
+struct AppEnv {
+    QString dataFolder;
+    const Clock* clock = nullptr;
+    bool showWindows = true;   // false for tests that drive the spine alone
+    bool interactiveAlerts = true;
+};
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    explicit App(AppEnv env, QObject* parent = nullptr);
+    ~App() override;
+
+    void Open();
+    void PerformAction();
+    // Called when the application is asked to quit; the quit is never refused.
+    bool CancelClose();
+    void Close();
+
+    // The whole quit sequence, once: veto handler, windows close, Close, then the
+    // event loop ends. Every quit path (menu, signals, session end) lands here.
+    void Quit();
+
+    bool IsQuitting = false;
+
+    HourwiseMgr& Mgr() { return *mMgr; }
+    MonitorWnd* Monitor() const { return mMonitor; }
+    void ShowMonitor();
+
+    // Run by Close after the sampling module has shut down; the preference store
+    // saves itself here.
+    void AddCloseHook(std::function<void()> hook) { mCloseHooks.push_back(std::move(hook)); }
+
+    QStringList CriticalMessages() const { return mCriticalMessages; }
+
+private:
+    void RestoreViewChecks();
+    void ShowCritical(const QString& message);
+
+    AppEnv mEnv;
+    std::unique_ptr<HourwiseMgr> mMgr;
+    QPointer<MonitorWnd> mMonitor;
+    std::vector<std::function<void()>> mCloseHooks;
+    QStringList mCriticalMessages;
+    bool mClosed = false;
+};
+
+} // namespace hw

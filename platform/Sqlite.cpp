@@ -1,0 +1,211 @@
+#include "platform/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace hw::sql {
+
+namespace {
+Error ErrorOf(sqlite3* db, int code)
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
+        return {};
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    return {code, QString::fromUtf8(msg ? msg : sqlite3_errstr(code))};
+}
+} // namespace
+
+Database::~Database() { Close(); }
+
+Error Database::Open(const QString& path, bool create)
+{
+    Close();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        Error e = ErrorOf(db, rc);
+        sqlite3_close(db);
+        return e;
+    }
+    sqlite3_extended_result_codes(db, 0);
+    mDb = db;
+    return {};
+}
+
+void Database::Close()
+{
+    if (mDb) {
+        sqlite3_close_v2(mDb);
+        mDb = nullptr;
+    }
+}
+
+Error Database::Exec(const QString& sql)
+{
+    if (!mDb)
+        return {SQLITE_MISUSE, QStringLiteral("database is not open")};
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(mDb, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    Error e;
+    if (rc != SQLITE_OK)
+        e = {rc, QString::fromUtf8(msg ? msg : sqlite3_errstr(rc))};
+    sqlite3_free(msg);
+    return e;
+}
+
+Statement Database::Prepare(const QString& sql, Error* error)
+{
+    if (!mDb) {
+        if (error)
+            *error = {SQLITE_MISUSE, QStringLiteral("database is not open")};
+        return {};
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(mDb, text.constData(), int(text.size()), &stmt, nullptr);
+    if (error)
+        *error = ErrorOf(mDb, rc);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return {};
+    }
+    return Statement(mDb, stmt);
+}
+
+QStringList Database::TableNames(Error* error)
+{
+    QStringList names;
+    Statement st = Prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"), error);
+    while (st.Next())
+        names << st.Text(0);
+    if (error && !*error)
+        *error = st.LastError();
+    return names;
+}
+
+qint64 Database::LastInsertRowId() const { return mDb ? sqlite3_last_insert_rowid(mDb) : 0; }
+int Database::Changes() const { return mDb ? sqlite3_changes(mDb) : 0; }
+
+Error Database::LastError() const
+{
+    if (!mDb)
+        return {SQLITE_MISUSE, QStringLiteral("database is not open")};
+    return ErrorOf(mDb, sqlite3_errcode(mDb));
+}
+
+Statement::Statement(Statement&& o) noexcept : mDb(o.mDb), mStmt(o.mStmt), mError(o.mError)
+{
+    o.mStmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        sqlite3_finalize(mStmt);
+        mDb = o.mDb;
+        mStmt = o.mStmt;
+        mError = o.mError;
+        o.mStmt = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(mStmt); }
+
+Statement& Statement::Bind(int index, qint64 value)
+{
+    if (mStmt)
+        sqlite3_bind_int64(mStmt, index, value);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, double value)
+{
+    if (mStmt)
+        sqlite3_bind_double(mStmt, index, value);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, const QString& value)
+{
+    if (mStmt) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(mStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    return *this;
+}
+
+Statement& Statement::BindNull(int index)
+{
+    if (mStmt)
+        sqlite3_bind_null(mStmt, index);
+    return *this;
+}
+
+bool Statement::Next()
+{
+    if (!mStmt)
+        return false;
+    const int rc = sqlite3_step(mStmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    mError = ErrorOf(mDb, rc);
+    return false;
+}
+
+Error Statement::Run()
+{
+    if (!mStmt)
+        return mError.code ? mError : Error{SQLITE_MISUSE, QStringLiteral("invalid statement")};
+    int rc;
+    while ((rc = sqlite3_step(mStmt)) == SQLITE_ROW) {
+    }
+    mError = ErrorOf(mDb, rc);
+    return mError;
+}
+
+void Statement::Reset()
+{
+    if (mStmt) {
+        sqlite3_reset(mStmt);
+        sqlite3_clear_bindings(mStmt);
+    }
+    mError = {};
+}
+
+int Statement::ColumnCount() const { return mStmt ? sqlite3_column_count(mStmt) : 0; }
+qint64 Statement::Int(int column) const { return mStmt ? sqlite3_column_int64(mStmt, column) : 0; }
+double Statement::Double(int column) const { return mStmt ? sqlite3_column_double(mStmt, column) : 0.0; }
+bool Statement::IsNull(int column) const { return !mStmt || sqlite3_column_type(mStmt, column) == SQLITE_NULL; }
+
+QString Statement::Text(int column) const
+{
+    if (!mStmt)
+        return {};
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(mStmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(mStmt, column)) : QString();
+}
+
+Transaction::Transaction(Database& db) : mDb(db)
+{
+    mBeginError = mDb.Exec(QStringLiteral("BEGIN"));
+    mActive = !mBeginError;
+}
+
+Transaction::~Transaction()
+{
+    if (mActive)
+        mDb.Exec(QStringLiteral("ROLLBACK"));
+}
+
+Error Transaction::Commit()
+{
+    if (!mActive)
+        return mBeginError;
+    mActive = false;
+    return mDb.Exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace hw::sql

@@ -1,0 +1,33 @@
+#pragma once
+// What one application did while in front during the current five-minute segment.
+
+#include <QString>
+#include <QVector>
+#include <array>
+#include <cstdint>
+
+namespace hw {
+
+class AppSample {
+public:
+    explicit AppSample(quint64 psn) : PSN(psn) {}
+
+    QString Name;
+    qint32 PID = 0;
+    quint64 PSN = 0;
+    // 0 seconds in front, 1 mouse, 2 keyboard, 3 other device.
+    std::array<qint32, 4> Input{0, 0, 0, 0};
+    QVector<double> InputCPU;  // one processor share per second in front
+    qint32 IdleSeconds = 0;    // seconds in front with the system idle for 60 s or more
+
+    qint32 ActiveSeconds() const { return Input[0]; }
+    qint32 ActiveMouse() const { return Input[1]; }
+    qint32 ActiveKeyboard() const { return Input[2]; }
+    qint32 ActiveOther() const { return Input[3]; }
+    qint32 ActiveUser() const { return Input[0] - IdleSeconds; }
+    double ActiveAvgCPU() const;
+
+    void ResetCounters();
+};
+
+} // namespace hw

@@ -1,0 +1,88 @@
+// The spine with real processes: launch and quit rows, the quit signals, and a
+// second running copy that must write nothing.
+
+#include "support/ProcessRunner.h"
+#include "support/StoreInspector.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using hw::test::ProcessRunner;
+using hw::test::StoreInspector;
+using hw::test::WaitUntil;
+
+namespace {
+
+class AppSpineTest : public ::testing::Test {
+protected:
+    QString DataPath() const { return QDir(dir.path()).filePath(QStringLiteral("Hourwright Data")); }
+    qint64 Launches()
+    {
+        if (!QFileInfo::exists(DataPath()))
+            return 0;
+        StoreInspector db(DataPath());
+        return db.Count("SELECT COUNT(*) FROM launchStats WHERE action = 0");
+    }
+    QStringList Actions()
+    {
+        StoreInspector db(DataPath());
+        return db.Column("SELECT action FROM launchStats ORDER BY rowid");
+    }
+
+    QTemporaryDir dir;
+};
+
+class QuitBySignal : public AppSpineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuitBySignal, RunsTheQuitSequence)
+{
+    ProcessRunner app(HW_BINARY, dir.path());
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000)) << app.Output().toStdString();
+    ASSERT_TRUE(app.Signal(GetParam()));
+    EXPECT_EQ(app.ExitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_EQ(Actions(), (QStringList{"0", "1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitBySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+TEST_F(AppSpineTest, ASecondCopyWritesNothingAndShowsNothing)
+{
+    ProcessRunner first(HW_BINARY, dir.path());
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000)) << first.Output().toStdString();
+
+    ProcessRunner second(HW_BINARY, dir.path(), {"QT_LOGGING_RULES=hourwright.debug=true"});
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(WaitUntil([&] { return second.Output().contains("this copy writes nothing"); }, 20000))
+        << second.Output().toStdString();
+    ASSERT_TRUE(second.Signal(SIGTERM));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_FALSE(second.Output().contains("must now quit")) << second.Output().toStdString();
+    EXPECT_EQ(Actions(), QStringList{"0"});
+
+    ASSERT_TRUE(first.Signal(SIGTERM));
+    EXPECT_EQ(Actions(), (QStringList{"0", "1"}));
+}
+
+TEST_F(AppSpineTest, RestartAfterACrashTakesTheLockAgain)
+{
+    {
+        ProcessRunner crashed(HW_BINARY, dir.path());
+        ASSERT_TRUE(crashed.Start());
+        ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000));
+        ASSERT_TRUE(crashed.Signal(SIGKILL));
+    }
+    ProcessRunner next(HW_BINARY, dir.path());
+    ASSERT_TRUE(next.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Launches() == 2; }, 20000)) << next.Output().toStdString();
+    ASSERT_TRUE(next.Signal(SIGTERM));
+    EXPECT_EQ(Actions(), (QStringList{"0", "0", "1"}));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "support/ProcessRunner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <csignal>
+
+namespace hw::test {
+
+ProcessRunner::ProcessRunner(QString program, QString configDir, QStringList extraEnv)
+    : mProgram(std::move(program)), mConfigDir(std::move(configDir)), mExtraEnv(std::move(extraEnv))
+{
+    mProc.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+ProcessRunner::~ProcessRunner()
+{
+    if (IsRunning()) {
+        ::kill(pid_t(mProc.processId()), SIGKILL);
+        mProc.waitForFinished(5000);
+    }
+}
+
+bool ProcessRunner::Start(const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), mConfigDir);
+    env.insert(QStringLiteral("HOME"), mConfigDir + QStringLiteral("/home"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& kv : mExtraEnv) {
+        const int eq = kv.indexOf(QLatin1Char('='));
+        env.insert(kv.left(eq), kv.mid(eq + 1));
+    }
+    mProc.setProcessEnvironment(env);
+    mProc.start(mProgram, args);
+    return mProc.waitForStarted(10000);
+}
+
+bool ProcessRunner::Signal(int sig, int timeoutMs)
+{
+    if (!IsRunning())
+        return true;
+    ::kill(pid_t(mProc.processId()), sig);
+    return mProc.waitForFinished(timeoutMs);
+}
+
+QString ProcessRunner::Output()
+{
+    mOutput += mProc.readAll();
+    return QString::fromLocal8Bit(mOutput);
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace hw::test

@@ -1,0 +1,37 @@
+#pragma once
+// Starts the real program as a child process with its own config folder and stops
+// it by its PID, whatever happens in the test.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace hw::test {
+
+class ProcessRunner {
+public:
+    ProcessRunner(QString program, QString configDir, QStringList extraEnv = {});
+    ~ProcessRunner();
+
+    bool Start(const QStringList& args = {});
+    // Sends a signal and waits up to timeoutMs for the process to end.
+    bool Signal(int sig, int timeoutMs = 10000);
+    bool IsRunning() const { return mProc.state() != QProcess::NotRunning; }
+    int ExitCode() const { return mProc.exitCode(); }
+    QProcess::ExitStatus ExitStatus() const { return mProc.exitStatus(); }
+    qint64 Pid() const { return mProc.processId(); }
+    QString Output(); // stdout and stderr so far
+
+private:
+    QString mProgram;
+    QString mConfigDir;
+    QStringList mExtraEnv;
+    QProcess mProc;
+    QByteArray mOutput;
+};
+
+// Polls cond every 50 ms, running the event loop, for at most timeoutMs.
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
+
+} // namespace hw::test
