@@ -256,6 +256,7 @@ TEST(BDictionaryDecoding, DamagedBuffersGiveNoDictionary)
         {"table of half a pair", FromHex("00 5B 00 00 00 06 00 33")},
         {"value offset inside the table", patched(6, "00 00 00 08")},
         {"value offset before the key", patched(6, "00 00 00 0B")},
+        {"key block of no bytes", patched(6, "00 00 00 0A")},
         {"value offset past the end", patched(6, "00 00 7F FF")},
         {"value block shorter than its tag", patched(6, "00 00 00 13")},
         {"integer block of five bytes", WrapInDictionary(FromHex("00 02 00 00 00"))},

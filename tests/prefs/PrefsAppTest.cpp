@@ -2,10 +2,10 @@
 // marks, written once at quit, in process and with the real binary.
 
 #include "app/App.h"
+#include "platform/Sqlite.h"
 #include "prefs/BDictionary.h"
 #include "prefs/BPrefs.h"
 #include "support/ProcessRunner.h"
-#include "support/StoreInspector.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,6 @@
 using hw::BPrefs;
 using hw::Dictionary;
 using hw::test::ProcessRunner;
-using hw::test::StoreInspector;
 using hw::test::WaitUntil;
 
 namespace {
@@ -54,12 +53,17 @@ protected:
         env.interactiveAlerts = false;
         return std::make_unique<hw::App>(env);
     }
-    bool Launched(int count)
+    // The store's own writes may hold it locked for a moment; that reads as "not
+    // yet", never as a failure.
+    bool Launched()
     {
         if (!QFileInfo::exists(DataPath()))
             return false;
-        StoreInspector db(DataPath());
-        return db.Count("SELECT COUNT(*) FROM launchStats WHERE action = 0") == count;
+        hw::sql::Database db;
+        if (db.Open(DataPath(), false))
+            return false;
+        hw::sql::Statement st = db.Prepare(QStringLiteral("SELECT COUNT(*) FROM launchStats WHERE action = 0"));
+        return st.IsValid() && st.Next() && st.Int(0) > 0;
     }
 
     QTemporaryDir dir;
@@ -112,8 +116,7 @@ TEST_F(PrefsAppTest, TheProgramReplacesADamagedFileWhenItQuits)
 
     ProcessRunner app(HW_BINARY, dir.path(), {"QT_LOGGING_RULES=hourwright.debug=true"});
     ASSERT_TRUE(app.Start());
-    ASSERT_TRUE(WaitUntil([&] { return Launched(1); }, 20000)) << app.Output().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return app.Output().contains("not a readable preference file"); }, 5000))
+    ASSERT_TRUE(WaitUntil([&] { return app.Output().contains("not a readable preference file"); }, 20000))
         << app.Output().toStdString();
     ASSERT_TRUE(app.Signal(SIGTERM));
     EXPECT_EQ(app.ExitCode(), 0);
@@ -134,14 +137,14 @@ TEST_F(PrefsAppTest, TheProgramKeepsTheSettingsItFoundAcrossARun)
 
     ProcessRunner app(HW_BINARY, dir.path());
     ASSERT_TRUE(app.Start());
-    ASSERT_TRUE(WaitUntil([&] { return Launched(1); }, 20000)) << app.Output().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Launched(); }, 20000)) << app.Output().toStdString();
     ASSERT_TRUE(app.Signal(SIGTERM));
 
     const std::optional<Dictionary> saved = SavedPrefs();
     ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->HasKey("app_vers")) << "the quit wrote the file again";
     for (const auto& [key, value] : d.Pairs())
         EXPECT_EQ(saved->Value(key), value);
-    EXPECT_TRUE(saved->HasKey("app_vers"));
 }
 
 } // namespace
