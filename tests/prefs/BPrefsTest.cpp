@@ -218,6 +218,7 @@ TEST_F(BPrefsTest, ADamagedFileStartsEmptyAndTheNextSaveReplacesIt)
         const char* name;
         QByteArray file;
     } cases[] = {
+        {"another program's file", QByteArray("#!/bin/sh\necho hello\n")},
         {"body cut short", truncated},
         {"body of noise", noise},
         {"plain flag over an enciphered body with a huge first offset",
