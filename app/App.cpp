@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "monitor/MonitorWnd.h"
+#include "sampling/DebugLog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +18,12 @@ App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
     he.critical = [this](const QString& m) { ShowCritical(m); };
     he.performAction = [this] { PerformAction(); };
     mMgr = std::make_unique<HourwiseMgr>(std::move(he), this);
+
+    PrefsEnv pe;
+    pe.folder = mEnv.dataFolder;
+    pe.version = Apv::BuildVersion();
+    pe.debugMsg = [](const QString& m) { DebugMsg(m); };
+    mPrefs = std::make_unique<BPrefs>(std::move(pe));
 }
 
 App::~App() = default;
@@ -33,8 +40,17 @@ void App::Open()
 
 void App::RestoreViewChecks()
 {
-    // The eight view check marks of the menu bar are restored here from the
-    // preference store, once the menu bar exists.
+    // The first access of the preference store: it is loaded here. A setting of
+    // another kind than boolean reads as its default.
+    auto check = [this](const char* key) { return mPrefs->Lookup(key, true).ToBool(true); };
+    mChecks.TimelineAllUserActivity = check("TimelineAllUserActivity");
+    mChecks.TimelineMouse = check("TimelineMouse");
+    mChecks.TimelineKeyboard = check("TimelineKeyboard");
+    mChecks.TimelineCPU = check("TimelineCPU");
+    mChecks.ColumnsMouse = check("ColumnsMouse");
+    mChecks.ColumnsKeyboard = check("ColumnsKeyboard");
+    mChecks.ColumnsCPU = check("ColumnsCPU");
+    mChecks.ColumnsOther = check("ColumnsOther");
 }
 
 void App::PerformAction() { mMgr->NextProcessFrame(); }
@@ -53,6 +69,8 @@ void App::Close()
     mMgr->CleanUp();
     for (auto& hook : mCloseHooks)
         hook();
+    // The only time the preference file is written.
+    mPrefs->Save();
 }
 
 void App::Quit()

@@ -4,6 +4,7 @@
 
 #include "app/Apv.h"
 #include "monitor/MonitorWnd.h"
+#include "prefs/BPrefs.h"
 #include "sampling/HourwiseMgr.h"
 
 #include <QObject>
@@ -14,6 +15,18 @@
 
 namespace hw {
 
+// The check marks of the eight view items of the menu bar, as restored from the
+// preference store at start-up.
+struct ViewChecks {
+    bool TimelineAllUserActivity = true;
+    bool TimelineMouse = true;
+    bool TimelineKeyboard = true;
+    bool TimelineCPU = true;
+    bool ColumnsMouse = true;
+    bool ColumnsKeyboard = true;
+    bool ColumnsCPU = true;
+    bool ColumnsOther = true;
+};
 
 struct AppEnv {
     QString dataFolder;
@@ -41,11 +54,13 @@ public:
     bool IsQuitting = false;
 
     HourwiseMgr& Mgr() { return *mMgr; }
+    BPrefs& Prefs() { return *mPrefs; }
+    const ViewChecks& Checks() const { return mChecks; }
     MonitorWnd* Monitor() const { return mMonitor; }
     void ShowMonitor();
 
-    // Run by Close after the sampling module has shut down; the preference store
-    // saves itself here.
+    // Run by Close after the sampling module has shut down and before the
+    // preference store is saved, so that what they store is written too.
     void AddCloseHook(std::function<void()> hook) { mCloseHooks.push_back(std::move(hook)); }
 
     QStringList CriticalMessages() const { return mCriticalMessages; }
@@ -56,6 +71,8 @@ private:
 
     AppEnv mEnv;
     std::unique_ptr<HourwiseMgr> mMgr;
+    std::unique_ptr<BPrefs> mPrefs;
+    ViewChecks mChecks;
     QPointer<MonitorWnd> mMonitor;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;

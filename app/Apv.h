@@ -2,18 +2,12 @@
 // Version and system texts: what the store records, the about window shows and
 // the vendor services send.
 
+#include "platform/VersionRecord.h"
+
 #include <QString>
 #include <functional>
 
 namespace hw {
-
-struct VersionRecord {
-    int MajorVersion = 0;
-    int MinorVersion = 0;
-    int BugVersion = 0;
-    int StageCode = 0; // 0 development, 1 alpha, 2 beta, 3 final
-    int NonReleaseVersion = 0;
-};
 
 class Apv {
 public:
