@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <utime.h>
+
 namespace {
 
 class DesktopEntriesTest : public ::testing::Test {
@@ -61,7 +64,8 @@ TEST_F(DesktopEntriesTest, AnEntryInstalledLaterIsFound)
     EXPECT_EQ(entries.NameFor("gimp", "Gimp"), "");
     Entry(System(), "gimp.desktop", "[Desktop Entry]\nName=GNU Image Manipulation Program\nStartupWMClass=Gimp\n");
     // Folder times have a resolution of their file system; make the change visible.
-    QFile(System()).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    const utimbuf later{std::time(nullptr) + 5, std::time(nullptr) + 5};
+    ASSERT_EQ(::utime(System().toLocal8Bit().constData(), &later), 0);
     EXPECT_EQ(entries.NameFor("gimp", "Gimp"), "GNU Image Manipulation Program");
 }
 
