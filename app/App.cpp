@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "monitor/MonitorWnd.h"
+#include "sampling/DebugLog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -16,6 +17,9 @@ App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
     he.clock = mEnv.clock;
     he.critical = [this](const QString& m) { ShowCritical(m); };
     he.performAction = [this] { PerformAction(); };
+    he.processProbe = mEnv.processProbe;
+    he.inputProbe = mEnv.inputProbe;
+    he.cpuProbe = mEnv.cpuProbe;
     mMgr = std::make_unique<HourwiseMgr>(std::move(he), this);
 }
 
@@ -26,6 +30,8 @@ void App::Open()
     mMgr->Init();
     if (mMgr->CriticalRaised())
         return;
+    if (!mMgr->CanSample())
+        NoticeBlind();
     RestoreViewChecks();
     if (mEnv.showWindows)
         ShowMonitor();
@@ -62,6 +68,8 @@ void App::Quit()
     CancelClose();
     if (mMonitor)
         mMonitor->close();
+    if (mBlindNotice)
+        mBlindNotice->close();
     Close();
     QCoreApplication::quit();
 }
@@ -76,6 +84,23 @@ void App::ShowMonitor()
     mMonitor->show();
     mMonitor->raise();
     mMonitor->activateWindow();
+}
+
+void App::NoticeBlind()
+{
+    const QString reason = mEnv.blindReason.isEmpty() ? QStringLiteral("no X11 display") : mEnv.blindReason;
+    const QString text = QStringLiteral("Hourwright cannot see which application is in front: %1.  It works in an "
+                                        "X11 desktop session; here it keeps running but records nothing.")
+                             .arg(reason);
+    DebugMsg(text);
+    if (!mEnv.showWindows)
+        return;
+    // Not modal: nothing waits for the user, neither the heartbeat nor a quit.
+    auto* box = new QMessageBox(QMessageBox::Information, Apv::AppName(), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    mBlindNotice = box;
 }
 
 void App::ShowCritical(const QString& message)
