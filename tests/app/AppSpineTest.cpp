@@ -25,6 +25,9 @@ protected:
         if (!QFileInfo::exists(DataPath()))
             return 0;
         StoreInspector db(DataPath());
+        // The file exists a moment before its tables do.
+        if (!db.Tables().contains(QStringLiteral("launchStats")))
+            return 0;
         return db.Count("SELECT COUNT(*) FROM launchStats WHERE action = 0");
     }
     QStringList Actions()

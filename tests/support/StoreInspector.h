@@ -16,6 +16,10 @@ public:
     {
         if (sql::Error e = mDb.Open(path, false))
             ADD_FAILURE() << "cannot open " << path.toStdString() << ": " << e.Text().toStdString();
+        // A running program may be in the middle of a write; wait for it like the
+        // program's own readers do, instead of failing on "database is locked".
+        else
+            mDb.Exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     }
     QStringList Tables()
     {
