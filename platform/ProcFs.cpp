@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <chrono>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace hw {
@@ -35,10 +36,17 @@ ProcStat ReadProcStat(const QString& procRoot, quint32 pid)
 {
     if (pid == 0)
         return {};
-    QFile f(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
-    if (!f.open(QIODevice::ReadOnly))
+    // Read every second for the front application: plain system calls, no QFile.
+    const QByteArray path = QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return ParseProcStat(f.read(4096));
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0)
+        return {};
+    return ParseProcStat(QByteArray::fromRawData(buf, int(n)));
 }
 
 ProcCpuReader::ProcCpuReader(QString procRoot, MonotonicNs now) : mRoot(std::move(procRoot)), mNow(std::move(now))

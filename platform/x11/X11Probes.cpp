@@ -149,18 +149,42 @@ void X11Probes::ListPens()
     }
 }
 
-void X11Probes::ReadEvents()
+void X11Probes::ReadEvents(bool queuedOnly)
 {
     bool devicesChanged = false;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(d->c)) {
-        if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
+    while (xcb_generic_event_t* ev = queuedOnly ? xcb_poll_for_queued_event(d->c) : xcb_poll_for_event(d->c)) {
+        const quint8 type = ev->response_type & 0x7f;
+        if (type == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window;
+            mOwners.remove(gone);
+            if (gone == mLiveCheck)
+                mLiveCheck = 0;
+        } else if (type == XCB_GE_GENERIC) {
             const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
             devicesChanged |= ge->extension == d->xiOpcode && ge->event_type == XCB_INPUT_HIERARCHY;
         }
-        std::free(ev);
+        std::free(ev); // also the errors of watching a window that was already gone
     }
     if (devicesChanged)
         ListPens();
+}
+
+void X11Probes::Watch(quint32 window)
+{
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d->c, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+quint32 X11Probes::RememberOwner(quint32 window, quint32 pid)
+{
+    // Only a real answer: a window that was already gone when asked would never send
+    // its destruction notice, and its id could come back for another client.
+    if (pid) {
+        if (mOwners.size() > 1024)
+            mOwners.clear();
+        mOwners.insert(window, pid);
+    }
+    return pid;
 }
 
 struct X11Probes::InputCookies {
@@ -229,6 +253,42 @@ void X11Probes::CollectInput(const InputCookies& k)
     mPen = pen;
 }
 
+struct X11Probes::OwnerCookies {
+    std::optional<xcb_res_query_client_ids_cookie_t> res;
+    std::optional<xcb_get_property_cookie_t> wmPid;
+};
+
+X11Probes::OwnerCookies X11Probes::AskOwner(quint32 window)
+{
+    OwnerCookies k;
+    // The server knows the PID of each local client; _NET_WM_PID is only what the
+    // client says about itself, asked for when the server cannot tell.
+    if (d->hasRes) {
+        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        k.res = xcb_res_query_client_ids(d->c, 1, &spec);
+    } else {
+        k.wmPid = xcb_get_property(d->c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+    }
+    return k;
+}
+
+quint32 X11Probes::OwnerPid(const OwnerCookies& k, quint32 window)
+{
+    xcb_connection_t* c = d->c;
+    quint32 pid = 0;
+    if (k.res) {
+        Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(c, *k.res, nullptr));
+        if (r)
+            for (auto id = xcb_res_query_client_ids_ids_iterator(r.get()); id.rem; xcb_res_client_id_value_next(&id))
+                if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && id.data->length >= 4)
+                    pid = *xcb_res_client_id_value_value(id.data);
+    }
+    if (pid)
+        return pid;
+    const auto wmPidC = k.wmPid ? *k.wmPid : xcb_get_property(c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+    return Card32(c, wmPidC).value_or(0);
+}
+
 quint32 X11Probes::FrontWindowWithInput()
 {
     mIdle.reset();
@@ -238,51 +298,61 @@ quint32 X11Probes::FrontWindowWithInput()
     if (d->Broken())
         return 0;
     xcb_connection_t* c = d->c;
-    ReadEvents();
+    ReadEvents(false);
 
     // First round: everything that needs no earlier answer.
     const auto checkC = xcb_get_property(c, 0, d->root, d->netCheck, XCB_ATOM_WINDOW, 0, 1);
     const auto activeC = xcb_get_property(c, 0, d->root, d->netActive, XCB_ATOM_WINDOW, 0, 1);
-    const auto focusC = xcb_get_input_focus(c);
+    // The focus matters only without a live window manager; ask for it up front only
+    // when the last heartbeat found none.
+    std::optional<xcb_get_input_focus_cookie_t> focusC;
+    if (!mWmWasAlive)
+        focusC = xcb_get_input_focus(c);
     const InputCookies inputC = SendInput();
     const std::optional<quint32> wmCheck = Card32(c, checkC);
     const std::optional<quint32> active = Card32(c, activeC);
-    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, focusC, nullptr));
+    Reply<xcb_get_input_focus_reply_t> focus(focusC ? xcb_get_input_focus_reply(c, *focusC, nullptr) : nullptr);
     CollectInput(inputC);
+    // A window destroyed before these replies were sent has its notice queued already.
+    ReadEvents(true);
 
-    // Second round: is the window manager that set _NET_ACTIVE_WINDOW still alive (its
-    // check window points to itself), and whose is the window it names? Asked together.
-    std::optional<xcb_get_property_cookie_t> check2C, wmPidC;
-    std::optional<xcb_res_query_client_ids_cookie_t> resC;
-    if (wmCheck && *wmCheck)
-        check2C = xcb_get_property(c, 0, *wmCheck, d->netCheck, XCB_ATOM_WINDOW, 0, 1);
+    // Second round, only for what is not known yet: is the window manager that set
+    // _NET_ACTIVE_WINDOW alive (its check window points to itself), and whose is the
+    // window it names? Both windows are watched from then on, so that their
+    // destruction (a window manager that exited, a window id given to another
+    // client later) is heard of without asking again every second.
+    const quint32 check = wmCheck.value_or(0);
     const quint32 candidate = active.value_or(0);
-    if (candidate) {
-        if (d->hasRes) {
-            const xcb_res_client_id_spec_t spec{candidate, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            resC = xcb_res_query_client_ids(c, 1, &spec);
-        }
-        wmPidC = xcb_get_property(c, 0, candidate, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+    bool wmAlive = check && check == mLiveCheck;
+    std::optional<xcb_get_property_cookie_t> check2C;
+    if (check && !wmAlive) {
+        Watch(check);
+        check2C = xcb_get_property(c, 0, check, d->netCheck, XCB_ATOM_WINDOW, 0, 1);
     }
-    const bool wmAlive = check2C && Card32(c, *check2C) == wmCheck;
-    quint32 resPid = 0;
-    if (resC) {
-        Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(c, *resC, nullptr));
-        if (r)
-            for (auto id = xcb_res_query_client_ids_ids_iterator(r.get()); id.rem; xcb_res_client_id_value_next(&id))
-                if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && id.data->length >= 4)
-                    resPid = *xcb_res_client_id_value_value(id.data);
+    std::optional<OwnerCookies> ownerC;
+    if (candidate && !mOwners.contains(candidate)) {
+        Watch(candidate);
+        ownerC = AskOwner(candidate);
     }
-    const quint32 wmPid = wmPidC ? Card32(c, *wmPidC).value_or(0) : 0;
+    if (check2C) {
+        wmAlive = Card32(c, *check2C) == check;
+        mLiveCheck = wmAlive ? check : 0;
+    }
+    quint32 pid = mOwners.value(candidate);
+    if (ownerC)
+        pid = RememberOwner(candidate, OwnerPid(*ownerC, candidate));
 
-    if (wmAlive && active) {
-        mPendingPid = resPid ? resPid : wmPid;
+    mWmWasAlive = wmAlive && active;
+    if (mWmWasAlive) {
+        mPendingPid = pid;
         return *active;
     }
 
     // No live window manager names the active window: take the keyboard focus and walk
     // up to its top-level window. None and PointerRoot mean nothing is in front.
     mPendingPid.reset();
+    if (!focus)
+        focus.reset(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
         return 0;
     xcb_window_t w = focus->focus;
@@ -304,24 +374,11 @@ quint64 X11Probes::IdOfWindow(quint32 window)
     quint32 pid = 0;
     if (mPendingPid) {
         pid = *mPendingPid;
+    } else if (mOwners.contains(window)) {
+        pid = mOwners.value(window);
     } else if (!d->Broken()) {
-        xcb_connection_t* c = d->c;
-        std::optional<xcb_res_query_client_ids_cookie_t> resC;
-        if (d->hasRes) {
-            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            resC = xcb_res_query_client_ids(c, 1, &spec);
-        }
-        const auto wmPidC = xcb_get_property(c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
-        if (resC) {
-            Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(c, *resC, nullptr));
-            if (r)
-                for (auto id = xcb_res_query_client_ids_ids_iterator(r.get()); id.rem; xcb_res_client_id_value_next(&id))
-                    if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && id.data->length >= 4)
-                        pid = *xcb_res_client_id_value_value(id.data);
-        }
-        const quint32 wmPid = Card32(c, wmPidC).value_or(0);
-        if (!pid)
-            pid = wmPid;
+        Watch(window);
+        pid = RememberOwner(window, OwnerPid(AskOwner(window), window));
     }
     mPendingPid.reset();
 

@@ -2,7 +2,8 @@
 // The probes on an X11 display, over a connection of their own. The requests of one
 // heartbeat that do not depend on each other go out together before any reply is
 // awaited: the front window, the idle time, the keyboard map, the pointer and the pen
-// all arrive in the first round trip; the window's owner in the second.
+// all arrive in the first round trip. A second one is needed only for a window, or a
+// window manager, not seen before.
 
 #include "platform/DesktopEntries.h"
 #include "platform/InputProbe.h"
@@ -49,11 +50,16 @@ private:
     // input answers for the input calls of the same heartbeat.
     quint32 FrontWindowWithInput();
     struct InputCookies;
+    struct OwnerCookies;
+    OwnerCookies AskOwner(quint32 window);
+    quint32 OwnerPid(const OwnerCookies& cookies, quint32 window);
     InputCookies SendInput();
     void CollectInput(const InputCookies& cookies);
     quint64 IdOfWindow(quint32 window);
     void ListPens();
-    void ReadEvents();
+    void ReadEvents(bool queuedOnly);
+    void Watch(quint32 window);
+    quint32 RememberOwner(quint32 window, quint32 pid);
 
     std::unique_ptr<Impl> d;
     QString mProcRoot;
@@ -66,6 +72,9 @@ private:
     quint64 mLastId = 0;
 
     quint32 mPressureAtom = 0;
+    bool mWmWasAlive = false;
+    quint32 mLiveCheck = 0;          // a window manager's check window seen alive, watched since
+    QHash<quint32, quint32> mOwners; // watched window -> its owner's PID
     // The PID of the front window's owner when the first rounds already asked for it.
     std::optional<quint32> mPendingPid;
 

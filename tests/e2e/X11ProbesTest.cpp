@@ -79,6 +79,20 @@ TEST_F(X11ProbesTest, LeftoversOfAWindowManagerThatExitedAreIgnored)
     EXPECT_TRUE(FrontBecomes(IdOf(pid2)));
 }
 
+TEST_F(X11ProbesTest, AWindowManagerSeenAliveAndThenGoneIsNoLongerBelieved)
+{
+    ASSERT_TRUE(x.StartWindowManager());
+    qint64 pid1 = 0, pid2 = 0;
+    const quint32 w1 = x.StartApp("xterm", {}, "XTerm", &pid1);
+    const quint32 w2 = x.StartApp("uxterm", {}, "UXTerm", &pid2);
+    ASSERT_TRUE(w1 && w2);
+    ASSERT_TRUE(x.Activate(w1));
+    ASSERT_TRUE(FrontBecomes(IdOf(pid1)));
+    x.StopWindowManager();
+    ASSERT_TRUE(x.Activate(w2)); // now by the focus alone
+    EXPECT_TRUE(FrontBecomes(IdOf(pid2)));
+}
+
 TEST_F(X11ProbesTest, WithoutAWindowManagerTheFocusDecidesAndPointerRootIsNobody)
 {
     EXPECT_EQ(probes->FrontProcess(), 0u) << "a fresh server's focus is PointerRoot";
