@@ -58,7 +58,7 @@ TEST_P(EndToEnd, RecordsTheApplicationsTheUserWorkedIn)
     // sample instant.
     ASSERT_FALSE(x.Xdotool({"type", "--delay", "80", "echo hello"}).isNull());
     ASSERT_FALSE(x.Xdotool({"keydown", "shift"}).isNull());
-    ASSERT_TRUE(waitBeats(3));
+    ASSERT_TRUE(waitBeats(4));
     ASSERT_FALSE(x.Xdotool({"keyup", "shift"}).isNull());
 
     ASSERT_TRUE(x.Activate(second));
@@ -86,20 +86,36 @@ TEST_P(EndToEnd, RecordsTheApplicationsTheUserWorkedIn)
 INSTANTIATE_TEST_SUITE_P(Desktops, EndToEnd, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithOpenbox" : "WithoutWindowManager"; });
 
-TEST(EndToEndBlind, WithoutAnX11DisplayNothingIsRecordedAndTheUserIsTold)
+class EndToEndBlind : public ::testing::TestWithParam<bool> {};
+
+// No display at all, or a Wayland session whose X11 server (started here as a
+// stand-in for its guest server) cannot see the native applications in front.
+TEST_P(EndToEndBlind, NothingIsRecordedAndTheUserIsToldOnce)
 {
+    const bool wayland = GetParam();
+    XSession x;
+    QStringList env{"QT_LOGGING_RULES=hourwright*.debug=true"};
+    if (wayland) {
+        ASSERT_TRUE(x.Start());
+        env << "DISPLAY=" + x.Display() << "XDG_SESSION_TYPE=wayland";
+    } else {
+        env << "DISPLAY=" << "XDG_SESSION_TYPE=";
+    }
     QTemporaryDir config;
-    ProcessRunner app(HW_BINARY, config.path(),
-                      {"DISPLAY=", "XDG_SESSION_TYPE=", "QT_LOGGING_RULES=hourwright*.debug=true"});
+    ProcessRunner app(HW_BINARY, config.path(), env);
     ASSERT_TRUE(app.Start());
     ASSERT_TRUE(WaitUntil([&] { return app.Output().count("hourwright.heartbeat:") >= 2; }, 60000))
         << app.Output().toStdString();
     ASSERT_TRUE(app.Signal(SIGTERM, 30000));
     EXPECT_EQ(app.ExitCode(), 0);
     EXPECT_EQ(app.Output().count("cannot see which application is in front"), 1) << app.Output().toStdString();
+    EXPECT_EQ(app.Output().contains("Wayland session"), wayland);
     StoreInspector db(QDir(config.path()).filePath("Hourwright Data"));
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes"), 0);
     EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, EndToEndBlind, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WaylandSession" : "NoDisplay"; });
 
 } // namespace
