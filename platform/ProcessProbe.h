@@ -18,6 +18,9 @@ public:
     virtual QString ProcessName(quint64 psn) = 0;
     // The process number behind the id; 0 when unknown.
     virtual quint32 ProcessPID(quint64 psn) = 0;
+    // False once the desktop cannot be seen any more (its display went away): from
+    // then on no answer above means anything.
+    virtual bool CanSee() const { return true; }
 };
 
 // The processor share of a process since the previous reading, as a fraction of one

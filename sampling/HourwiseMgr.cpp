@@ -162,7 +162,9 @@ void HourwiseMgr::NextProcessFrame()
     if (!CanSample()) {
         if (!mBlindNoted) {
             mBlindNoted = true;
-            DebugMsg(QStringLiteral("No X11 display: the front application cannot be seen; nothing is recorded."));
+            DebugMsg(mEnv.processProbe
+                         ? QStringLiteral("The X11 display went away: nothing more is recorded.")
+                         : QStringLiteral("No X11 display: the front application cannot be seen; nothing is recorded."));
         }
         return;
     }

@@ -12,7 +12,7 @@ class ProcessLib {
 public:
     ProcessLib(ProcessProbe* process, CpuProbe* cpu) : mProcess(process), mCpu(cpu) {}
 
-    bool CanSeeFront() const { return mProcess != nullptr; }
+    bool CanSeeFront() const { return mProcess && mProcess->CanSee(); }
 
     // Failures become values: id and process number 0, an empty name, a share of 0.
     quint64 GetFrontProcess() { return mProcess ? mProcess->FrontProcess() : 0; }

@@ -405,8 +405,11 @@ quint64 X11Probes::FrontProcess()
 {
     const quint32 window = FrontWindowWithInput();
     const quint64 id = IdOfWindow(window);
-    if (id)
+    if (id) {
+        if (mWindowOf.size() > 1024)
+            mWindowOf.clear(); // names are asked right after an id first appears
         mWindowOf.insert(id, window);
+    }
     return id;
 }
 
@@ -433,6 +436,8 @@ QString X11Probes::ProcessName(quint64 psn)
 }
 
 quint32 X11Probes::ProcessPID(quint64 psn) { return quint32(psn >> 32); }
+
+bool X11Probes::CanSee() const { return !d->Broken(); }
 
 qint64 X11Probes::IdleForMilliseconds()
 {

@@ -31,6 +31,7 @@ public:
     quint64 FrontProcess() override;
     QString ProcessName(quint64 psn) override;
     quint32 ProcessPID(quint64 psn) override;
+    bool CanSee() const override;
 
     qint64 IdleForMilliseconds() override;
     KeyMap KeysDown() override;

@@ -143,6 +143,17 @@ TEST_F(X11ProbesTest, WithoutATabletThereIsNoPen)
     EXPECT_EQ(pen.buttons, 0);
 }
 
+TEST_F(X11ProbesTest, AServerThatGoesAwayIsNoticedAndAnswersNothing)
+{
+    ASSERT_FALSE(x.Xdotool({"mousemove", "200", "100"}).isNull());
+    EXPECT_TRUE(probes->CanSee());
+    x.StopServer();
+    EXPECT_EQ(probes->FrontProcess(), 0u);
+    EXPECT_FALSE(probes->CanSee());
+    EXPECT_EQ(probes->Pointer().x, 0);
+    EXPECT_FALSE(probes->KeysDown().any());
+}
+
 TEST(X11ProbesOpen, ADisplayThatDoesNotExistGivesAReason)
 {
     QString why;

@@ -74,6 +74,11 @@ bool XSession::Start()
     return true;
 }
 
+void XSession::StopServer()
+{
+    Stop(mXvfb);
+}
+
 QString XSession::Tool(const QString& program, const QStringList& args, int timeoutMs)
 {
     QProcess p;

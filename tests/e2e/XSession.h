@@ -19,6 +19,7 @@ public:
     // Starts Xvfb (-noreset, so it survives its last client leaving); false on failure.
     bool Start();
     QString Display() const { return mDisplay; }
+    void StopServer();
 
     // Starts openbox and waits until it has announced itself on the root window.
     bool StartWindowManager();

@@ -190,6 +190,33 @@ TEST_F(LoopTest, AFirstAnswerOfZeroSkipsTheSecondUntilSomethingIsInFront)
     EXPECT_EQ(SampleOf(0)->Name, "");
 }
 
+TEST_F(LoopTest, AFailedLookupGivesIdZeroAndAFailedWriteStillResetsTheSample)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    ASSERT_FALSE(mgr->Db.Exec("ALTER TABLE apptypes RENAME TO apptypes_gone"));
+    Tick(300, kEditor);
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|299"});
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT app_id FROM processes"), QStringList{"0"});
+
+    ASSERT_FALSE(mgr->Db.Exec("ALTER TABLE processes RENAME TO processes_gone"));
+    Tick(300, kEditor);
+    EXPECT_EQ(SampleOf(kEditor)->ActiveSeconds(), 1) << "reset at the segment end, then one new second";
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes_gone"), 1);
+}
+
+TEST_F(LoopTest, ADisplayThatGoesAwayEndsRecordingButNotTheSegments)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(10, kEditor);
+    desk.visible = false;
+    desk.calls.clear();
+    Tick(300, kEditor); // 10:05:10: the editor's ten seconds are written, nothing more counted
+    EXPECT_TRUE(desk.calls.isEmpty()) << desk.calls.join(',').toStdString();
+    mgr->CleanUp();
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|10"});
+}
+
 struct CpuText {
     double value;
     const char* text;

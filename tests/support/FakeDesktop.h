@@ -23,10 +23,12 @@ public:
     PenState pen;
     QList<double> shares; // taken one per reading; 0 once empty
     QStringList calls;
+    bool visible = true; // false: the display went away
 
     quint64 FrontProcess() override { calls << "front"; return front; }
     QString ProcessName(quint64 psn) override { calls << "name"; return processes.value(psn).first; }
     quint32 ProcessPID(quint64 psn) override { calls << "pid"; return processes.value(psn).second; }
+    bool CanSee() const override { return visible; }
     qint64 IdleForMilliseconds() override { calls << "idle"; return idleMs; }
     KeyMap KeysDown() override { calls << "keys"; return keys; }
     PointerState Pointer() override { calls << "pointer"; return pointer; }
