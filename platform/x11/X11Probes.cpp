@@ -159,6 +159,8 @@ void X11Probes::ReadEvents(bool queuedOnly)
             mOwners.remove(gone);
             if (gone == mLiveCheck)
                 mLiveCheck = 0;
+            if (gone == mLastWindow)
+                mLastId = 0;
         } else if (type == XCB_GE_GENERIC) {
             const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
             devicesChanged |= ge->extension == d->xiOpcode && ge->event_type == XCB_INPUT_HIERARCHY;
