@@ -14,6 +14,7 @@ HW_PACKAGES=(
   googletest libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xterm imagemagick
+  procps tzdata
 )
 
 hw_log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }

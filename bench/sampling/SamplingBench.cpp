@@ -48,11 +48,11 @@ double MedianMicros(int n, const std::function<void()>& work)
 
 // "ps -c -opcpu -p PID", spawned directly (no shell in between, the cheapest form)
 // and read to its end.
-void SpawnPs(pid_t pid)
+bool SpawnPs(pid_t pid)
 {
     int fds[2];
     if (::pipe(fds) != 0)
-        return;
+        return false;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
@@ -68,8 +68,8 @@ void SpawnPs(pid_t pid)
     while (rc == 0 && ::read(fds[0], buf, sizeof buf) > 0) {
     }
     ::close(fds[0]);
-    if (rc == 0)
-        ::waitpid(child, nullptr, 0);
+    int status = 0;
+    return rc == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct Started {
@@ -174,6 +174,10 @@ int main(int argc, char** argv)
     mgr.Init();
     mgr.Heartbeat->stop();
 
+    if (!SpawnPs(pid_t(xterm->processId()))) {
+        std::fprintf(stderr, "\"ps -c -opcpu -p\" cannot be run here (procps missing?)\n");
+        return 1;
+    }
     for (int i = 0; i < 50; ++i) { // warm up: caches, the first sample, the first /proc reading
         mgr.NextProcessFrame();
         probes->BareRoundTrip();
