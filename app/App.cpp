@@ -17,6 +17,9 @@ App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
     he.clock = mEnv.clock;
     he.critical = [this](const QString& m) { ShowCritical(m); };
     he.performAction = [this] { PerformAction(); };
+    he.processProbe = mEnv.processProbe;
+    he.inputProbe = mEnv.inputProbe;
+    he.cpuProbe = mEnv.cpuProbe;
     mMgr = std::make_unique<HourwiseMgr>(std::move(he), this);
 
     PrefsEnv pe;
@@ -33,6 +36,8 @@ void App::Open()
     mMgr->Init();
     if (mMgr->CriticalRaised())
         return;
+    if (!mMgr->CanSample())
+        NoticeBlind();
     RestoreViewChecks();
     if (mEnv.showWindows)
         ShowMonitor();
@@ -80,6 +85,8 @@ void App::Quit()
     CancelClose();
     if (mMonitor)
         mMonitor->close();
+    if (mBlindNotice)
+        mBlindNotice->close();
     Close();
     QCoreApplication::quit();
 }
@@ -94,6 +101,23 @@ void App::ShowMonitor()
     mMonitor->show();
     mMonitor->raise();
     mMonitor->activateWindow();
+}
+
+void App::NoticeBlind()
+{
+    const QString reason = mEnv.blindReason.isEmpty() ? QStringLiteral("no X11 display") : mEnv.blindReason;
+    const QString text = QStringLiteral("Hourwright cannot see which application is in front: %1.  It works in an "
+                                        "X11 desktop session; here it keeps running but records nothing.")
+                             .arg(reason);
+    DebugMsg(text);
+    if (!mEnv.showWindows)
+        return;
+    // Not modal: nothing waits for the user, neither the heartbeat nor a quit.
+    auto* box = new QMessageBox(QMessageBox::Information, Apv::AppName(), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    mBlindNotice = box;
 }
 
 void App::ShowCritical(const QString& message)

@@ -33,6 +33,12 @@ struct AppEnv {
     const Clock* clock = nullptr;
     bool showWindows = true;   // false for tests that drive the spine alone
     bool interactiveAlerts = true;
+    // The desktop as the probes see it; null when there is no X11 display, and then
+    // blindReason says why.
+    ProcessProbe* processProbe = nullptr;
+    InputProbe* inputProbe = nullptr;
+    CpuProbe* cpuProbe = nullptr;
+    QString blindReason;
 };
 
 class App : public QObject {
@@ -68,12 +74,15 @@ public:
 private:
     void RestoreViewChecks();
     void ShowCritical(const QString& message);
+    // Says once that nothing can be recorded here, without stopping anything.
+    void NoticeBlind();
 
     AppEnv mEnv;
     std::unique_ptr<HourwiseMgr> mMgr;
     std::unique_ptr<BPrefs> mPrefs;
     ViewChecks mChecks;
     QPointer<MonitorWnd> mMonitor;
+    QPointer<QWidget> mBlindNotice;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;
     bool mClosed = false;

@@ -1,6 +1,8 @@
 #include "app/App.h"
 #include "app/Apv.h"
 #include "app/QuitSignals.h"
+#include "platform/ProcFs.h"
+#include "platform/x11/X11Probes.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -17,6 +19,19 @@ int main(int argc, char* argv[])
 
     hw::AppEnv env;
     env.dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+
+    // The probes use a display connection of their own, whatever Qt draws on. In a
+    // Wayland session the X11 server is only a guest: the native applications in
+    // front are hidden from it, so what it showed would be wrong, not partial.
+    std::unique_ptr<hw::X11Probes> x11;
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        env.blindReason = QStringLiteral("this is a Wayland session, whose applications X11 cannot see");
+    else
+        x11 = hw::X11Probes::Open({}, &env.blindReason);
+    hw::ProcCpuReader cpu;
+    env.processProbe = x11.get();
+    env.inputProbe = x11.get();
+    env.cpuProbe = &cpu;
     hw::App app(env);
 
     hw::QuitSignals quitSignals;

@@ -1,5 +1,7 @@
 #include "sampling/AppSample.h"
 
+#include "sampling/HourwiseMgr.h"
+
 namespace hw {
 
 double AppSample::ActiveAvgCPU() const
@@ -19,6 +21,46 @@ void AppSample::ResetCounters()
     Input = {0, 0, 0, 0};
     IdleSeconds = 0;
     InputCPU.clear();
+}
+
+void AppSample::UpdateForSecond()
+{
+    Q_ASSERT(mOwner);
+    if (!mOwner)
+        return;
+    const qint64 idle = mOwner->IdleForMilliseconds();
+    ++Input[0];
+    if (idle >= 60000) {
+        ++IdleSeconds;
+    } else {
+        const bool keyboard = mOwner->IsKeyboardActive();
+        const bool mouse = mOwner->IsMouseActive();
+        const bool other = mOwner->IsOtherInputActive();
+        if (mouse)
+            ++Input[1];
+        if (keyboard)
+            ++Input[2];
+        if (other)
+            ++Input[3];
+        // Input came in the last fifth of a second but nothing was held or moved at
+        // the sample instant: a key tapped between two samples, a wheel turned.
+        if (idle < 200 && !keyboard && !mouse && !other)
+            ++Input[3];
+    }
+    InputCPU.append(mOwner->Process.GetCPUPercentage(quint32(PID)));
+}
+
+void AppSample::UpdateForSegment()
+{
+    Q_ASSERT(mOwner);
+    if (!mOwner)
+        return;
+    if (ActiveSeconds() < 1) {
+        mOwner->DeleteApplicationSample(PSN);
+        return;
+    }
+    mOwner->RecordApplicationSample(*this);
+    ResetCounters();
 }
 
 } // namespace hw

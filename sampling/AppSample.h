@@ -8,9 +8,13 @@
 
 namespace hw {
 
+class HourwiseMgr;
+
 class AppSample {
 public:
-    explicit AppSample(quint64 psn) : PSN(psn) {}
+    // The owner is the sampling module whose probes the sample reads and whose list
+    // and store it leaves or writes to at a segment end.
+    explicit AppSample(quint64 psn, HourwiseMgr* owner = nullptr) : PSN(psn), mOwner(owner) {}
 
     QString Name;
     qint32 PID = 0;
@@ -27,7 +31,16 @@ public:
     qint32 ActiveUser() const { return Input[0] - IdleSeconds; }
     double ActiveAvgCPU() const;
 
+    // One sampled second in front.
+    void UpdateForSecond();
+    // The segment ends: write the row and start afresh, or leave the list when this
+    // application was not in front at all.
+    void UpdateForSegment();
+
     void ResetCounters();
+
+private:
+    HourwiseMgr* mOwner;
 };
 
 } // namespace hw

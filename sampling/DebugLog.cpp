@@ -9,3 +9,5 @@ namespace hw {
 void DebugMsg(const QString& message) { qCDebug(lcHourwright).noquote() << message; }
 
 } // namespace hw
+
+Q_LOGGING_CATEGORY(lcHeartbeat, "hourwright.heartbeat", QtWarningMsg)

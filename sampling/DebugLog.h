@@ -10,3 +10,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcHourwright)
 namespace hw {
 void DebugMsg(const QString& message);
 }
+
+// One line per heartbeat, for tests and diagnosis that need to count the sampled
+// seconds: QT_LOGGING_RULES="hourwright.heartbeat.debug=true"
+Q_DECLARE_LOGGING_CATEGORY(lcHeartbeat)

@@ -8,7 +8,8 @@
 
 namespace hw {
 
-HourwiseMgr::HourwiseMgr(HourwiseEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
+HourwiseMgr::HourwiseMgr(HourwiseEnv env, QObject* parent)
+    : QObject(parent), Process(env.processProbe, env.cpuProbe), mEnv(std::move(env))
 {
     if (!mEnv.clock)
         mEnv.clock = &mSystemClock;
@@ -89,6 +90,11 @@ bool HourwiseMgr::OpenStore()
         return false;
     }
 
+    // A file with no tables at all is an empty database, for instance one whose first
+    // launch ended before its tables were made: it is given them like a new one.
+    if (tables.isEmpty())
+        isNew = true;
+
     if (isNew) {
         for (const QString& stmt : {schema::CreateProcesses(), schema::CreateAppTypes(), schema::CreateLaunchStats()}) {
             if (DbWriteMutex(stmt)) {
@@ -125,10 +131,7 @@ void HourwiseMgr::CleanUp()
     if (Heartbeat)
         Heartbeat->stop();
 
-    // Closing a sample may remove it from the list; walk a copy so each is closed once.
-    // (The accumulator's segment end arrives with the sampling loop.)
-    const auto samples = Mgr;
-    Q_UNUSED(samples);
+    CloseAllSamples();
 
     DbWriteMutex(QStringLiteral("INSERT INTO launchStats (stamp, action) VALUES ( CURRENT_TIMESTAMP, 1 )"));
     Db.Close();
@@ -142,19 +145,155 @@ void HourwiseMgr::Critical(const QString& message)
         mEnv.critical(message);
 }
 
+void HourwiseMgr::CloseAllSamples()
+{
+    // Closing a sample may remove it from the list; walk a copy so each is closed once.
+    const auto samples = Mgr;
+    for (const auto& sample : samples)
+        sample->UpdateForSegment();
+}
+
 void HourwiseMgr::NextProcessFrame()
 {
-    // Sampling the front application arrives with the probes; until then a tick
-    // observes nothing and records nothing.
+    qCDebug(lcHeartbeat) << "heartbeat";
+    const QDateTime now = mEnv.clock->Now();
+    // Real elapsed seconds: a clock set back keeps the segment open until its start
+    // plus 300 s has really passed again, and a daylight-saving jump is no segment.
+    if (TimeSegment.isValid() && TimeSegment.secsTo(now) >= 300) {
+        CloseAllSamples();
+        SetTimeSegment();
+    }
+
+    if (!CanSample()) {
+        if (!mBlindNoted) {
+            mBlindNoted = true;
+            DebugMsg(mEnv.processProbe
+                         ? QStringLiteral("The X11 display went away: nothing more is recorded.")
+                         : QStringLiteral("No X11 display: the front application cannot be seen; nothing is recorded."));
+        }
+        return;
+    }
+
+    const quint64 front = Process.GetFrontProcess();
+    if (front != ActiveApp) {
+        ActiveApp = front;
+        if (FindSampleForPSN(front) < 0) {
+            auto sample = std::make_shared<AppSample>(front, this);
+            sample->Name = Process.GetProcessName(front);
+            sample->PID = qint32(Process.GetProcessPID(front));
+            Mgr.append(sample);
+        }
+    }
+    // Only when the very first answer was 0 is there no sample: that second is skipped.
+    const int i = FindSampleForPSN(ActiveApp);
+    if (i >= 0)
+        Mgr[i]->UpdateForSecond();
 }
 
 void HourwiseMgr::SetTimeSegment()
 {
     const QDateTime now = mEnv.clock->Now();
     const QTime t = now.time();
-    QDateTime aligned = now;
-    aligned.setTime(QTime(t.hour(), t.minute() - t.minute() % 5, 0));
-    TimeSegment = aligned;
+    // Step back from the instant rather than set the local fields: in the hour that a
+    // daylight-saving change repeats, a local time names two instants, and choosing
+    // the earlier one would end the segment again at every heartbeat.
+    const qint64 back = qint64(t.minute() % 5) * 60000 + t.second() * 1000 + t.msec();
+    TimeSegment = now.addMSecs(-back);
+}
+
+int HourwiseMgr::FindSampleForPSN(quint64 psn) const
+{
+    for (int i = 0; i < Mgr.size(); ++i)
+        if (Mgr[i]->PSN == psn)
+            return i;
+    return -1;
+}
+
+void HourwiseMgr::DeleteApplicationSample(quint64 psn)
+{
+    const int i = FindSampleForPSN(psn);
+    if (i >= 0)
+        Mgr.removeAt(i);
+}
+
+QString HourwiseMgr::FormatAverageCPU(double value)
+{
+    // QString::number never uses the user's locale, so there is no separator to fix.
+    QString text = QString::number(value, 'f', 6);
+    const int keep = text.indexOf(QLatin1Char('.')) + 3;
+    while (text.size() > keep && text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+void HourwiseMgr::RecordApplicationSample(const AppSample& sample)
+{
+    if (!Db.IsOpen())
+        return;
+    // Reads run on the connection directly; only changes take the write lock.
+    // appId: -1 when the lookup failed, 0 when it found no row.
+    const auto lookup = [this, &sample]() -> qint64 {
+        sql::Error err;
+        sql::Statement st = Db.Prepare(QStringLiteral("SELECT app_id FROM apptypes WHERE app=?"), &err);
+        if (!err) {
+            st.Bind(1, sample.Name);
+            if (st.Next())
+                return st.Int(0);
+            err = st.LastError();
+        }
+        if (err) {
+            DebugMsg(err.Text());
+            return -1;
+        }
+        return 0;
+    };
+    qint64 appId = lookup();
+    if (appId == 0) {
+        DbWriteMutex(QStringLiteral("INSERT INTO apptypes (app) VALUES (?)"), {sample.Name});
+        appId = lookup();
+    }
+    if (appId < 0)
+        appId = 0;
+
+    DbWriteMutex(QStringLiteral("INSERT INTO processes ( app, app_id, stamp, seg_of_day, seg_of_week, hour_of_month,  "
+                                "day_of_week, day_of_year, secsActive, secsKeyb, secsMous, secsOthr, secsUser, "
+                                "averageCPU )   VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
+                 {sample.Name, appId, TimeSegment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), SegmentNumber(),
+                  SegmentOfWeek(), HourOfMonth(), DayOfWeek(), DayOfYear(), sample.ActiveSeconds(),
+                  sample.ActiveKeyboard(), sample.ActiveMouse(), sample.ActiveOther(), sample.ActiveUser(),
+                  FormatAverageCPU(sample.ActiveAvgCPU())});
+}
+
+qint64 HourwiseMgr::IdleForMilliseconds() { return mEnv.inputProbe ? mEnv.inputProbe->IdleForMilliseconds() : 0; }
+
+bool HourwiseMgr::IsMouseActive()
+{
+    if (!mEnv.inputProbe)
+        return false;
+    const PointerState p = mEnv.inputProbe->Pointer();
+    if (p.buttonDown)
+        return true;
+    if (p.x != xPos || p.y != yPos) {
+        xPos = p.x;
+        yPos = p.y;
+        return true;
+    }
+    return false;
+}
+
+bool HourwiseMgr::IsKeyboardActive()
+{
+    // One map of every key, modifiers included: the same answer as asking for the
+    // modifiers and then each key code, in one question to the display.
+    return mEnv.inputProbe && mEnv.inputProbe->KeysDown().any();
+}
+
+bool HourwiseMgr::IsOtherInputActive()
+{
+    if (!mEnv.inputProbe)
+        return false;
+    const PenState pen = mEnv.inputProbe->Pen();
+    return pen.pressure > 0 || pen.buttons != 0;
 }
 
 int HourwiseMgr::SegmentNumber() const

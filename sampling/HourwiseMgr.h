@@ -3,9 +3,12 @@
 // The app creates one; a test creates a fresh one on a temporary folder and a fake clock.
 
 #include "platform/Clock.h"
+#include "platform/InputProbe.h"
+#include "platform/ProcessProbe.h"
 #include "platform/Sqlite.h"
 #include "sampling/ActivityStore.h"
 #include "sampling/AppSample.h"
+#include "sampling/ProcessLib.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,6 +28,11 @@ struct HourwiseEnv {
     std::function<void(const QString&)> critical;
     // The heartbeat's receiver (the application object's PerformAction).
     std::function<void()> performAction;
+    // The desktop as the probes see it. Without a process or an input probe (no X11
+    // display) the loop still keeps its segments but records nothing.
+    ProcessProbe* processProbe = nullptr;
+    InputProbe* inputProbe = nullptr;
+    CpuProbe* cpuProbe = nullptr;
 };
 
 class HourwiseMgr : public QObject {
@@ -41,6 +49,21 @@ public:
     // One sampled second, called by the heartbeat.
     void NextProcessFrame();
     void SetTimeSegment();
+    // False when the probes cannot see the desktop; the loop then records nothing.
+    bool CanSample() const { return Process.CanSeeFront() && mEnv.inputProbe; }
+
+    int FindSampleForPSN(quint64 psn) const;
+    void DeleteApplicationSample(quint64 psn);
+    void RecordApplicationSample(const AppSample& sample);
+    // The processor average as the processes table gets it: two to six decimals,
+    // always with ".", whatever the user's locale.
+    static QString FormatAverageCPU(double value);
+
+    // The input probes, on the state of the devices at this instant.
+    qint64 IdleForMilliseconds();
+    bool IsMouseActive();
+    bool IsKeyboardActive();
+    bool IsOtherInputActive();
 
     // Executes one changing statement under the inter-process write lock. Failures
     // go to the diagnostic sink only; the returned error lets start-up notice them.
@@ -66,9 +89,12 @@ public:
     QList<std::shared_ptr<AppSample>> Mgr;
     quint64 ActiveApp = 0;
     DocFiles Files;
+    ProcessLib Process;
 
 private:
     bool OpenStore();
+    // Every sample closes exactly once, also those that leave the list while closing.
+    void CloseAllSamples();
 
     HourwiseEnv mEnv;
     SystemClock mSystemClock;
@@ -76,6 +102,10 @@ private:
     bool mInitDone = false;
     bool mCleanedUp = false;
     bool mCriticalRaised = false;
+    bool mBlindNoted = false;
+    // The pointer position at the last sample that saw it move.
+    int xPos = 0;
+    int yPos = 0;
 };
 
 } // namespace hw

@@ -10,9 +10,11 @@ HW_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
   libx11-dev libxss-dev libxres-dev libxi-dev libxext-dev
+  libxcb1-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-xinput-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xterm imagemagick
+  procps tzdata
 )
 
 hw_log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }

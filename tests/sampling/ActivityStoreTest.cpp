@@ -94,6 +94,22 @@ TEST_F(ActivityStoreTest, AnOlderFileWithThreeTablesGainsVersInfo)
     EXPECT_EQ(db.Column("SELECT appVers FROM versInfo"), QStringList{"1.2.3b4"});
 }
 
+TEST_F(ActivityStoreTest, AnEmptyFileLeftByAnInterruptedFirstLaunchGetsItsTables)
+{
+    {
+        QFile f(DataPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto mgr = MakeMgr();
+    mgr->Init();
+    ASSERT_TRUE(criticals.isEmpty());
+    StoreInspector db(DataPath());
+    QStringList tables = db.Tables();
+    tables.sort();
+    EXPECT_EQ(tables, (QStringList{"apptypes", "launchStats", "processes", "versInfo"}));
+    EXPECT_EQ(db.Column("SELECT action FROM launchStats"), QStringList{"0"});
+}
+
 TEST_F(ActivityStoreTest, AFileThatIsNotADatabaseIsReportedAndLeftUntouched)
 {
     const QByteArray junk = QByteArray("this is somebody's notes, not a database\n").repeated(200);

@@ -30,8 +30,9 @@ public:
     {
         sql::Error e;
         sql::Statement st = mDb.Prepare(sqlText, &e);
-        if (!mQuiet)
+        if (!mQuiet) {
             EXPECT_FALSE(e) << e.Text().toStdString();
+        }
         return st.Next() ? st.Int(0) : -1;
     }
     QStringList Column(const QString& sqlText)

@@ -1,0 +1,478 @@
+#include "platform/x11/X11Probes.h"
+
+#include "platform/ProcFs.h"
+
+#include <xcb/res.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace hw {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// The first 32-bit item of a property, or nothing when the window has no such
+// property (or no longer exists).
+std::optional<quint32> Card32(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4)
+        return std::nullopt;
+    quint32 v = 0;
+    std::memcpy(&v, xcb_get_property_value(r.get()), 4);
+    return v;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists)
+{
+    Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+double Fixed(const xcb_input_fp3232_t& v) { return double(v.integral) + double(v.frac) / 4294967296.0; }
+
+} // namespace
+
+struct X11Probes::Impl {
+    ~Impl()
+    {
+        if (c)
+            xcb_disconnect(c);
+    }
+    bool Broken() const { return !c || xcb_connection_has_error(c); }
+
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    quint32 resourceMask = 0;
+    xcb_atom_t netActive = XCB_ATOM_NONE;
+    xcb_atom_t netCheck = XCB_ATOM_NONE;
+    xcb_atom_t netWmPid = XCB_ATOM_NONE;
+    bool hasSaver = false;
+    bool hasRes = false;
+    bool hasXi = false;
+    quint8 xiOpcode = 0;
+};
+
+std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* why, QString procRoot)
+{
+    auto impl = std::make_unique<Impl>();
+    int screenNumber = 0;
+    impl->c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
+    if (xcb_connection_has_error(impl->c)) {
+        if (why) {
+            const QByteArray name = display.isEmpty() ? qgetenv("DISPLAY") : display;
+            *why = name.isEmpty() ? QStringLiteral("no X11 display is set (DISPLAY is empty)")
+                                  : QStringLiteral("the X11 display \"%1\" cannot be opened").arg(QString::fromLocal8Bit(name));
+        }
+        return nullptr;
+    }
+    xcb_connection_t* c = impl->c;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    impl->resourceMask = setup->resource_id_mask;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    impl->root = it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
+
+    impl->netActive = Atom(c, "_NET_ACTIVE_WINDOW", false);
+    impl->netCheck = Atom(c, "_NET_SUPPORTING_WM_CHECK", false);
+    impl->netWmPid = Atom(c, "_NET_WM_PID", false);
+
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_screensaver_id);
+    impl->hasSaver = ext && ext->present;
+    ext = xcb_get_extension_data(c, &xcb_res_id);
+    if (ext && ext->present) {
+        // Client ids (and with them the PID of a local client) came with version 1.2.
+        Reply<xcb_res_query_version_reply_t> v(xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+        impl->hasRes = v && (v->server_major > 1 || (v->server_major == 1 && v->server_minor >= 2));
+    }
+    ext = xcb_get_extension_data(c, &xcb_input_id);
+    if (ext && ext->present) {
+        Reply<xcb_input_xi_query_version_reply_t> v(
+            xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        impl->hasXi = v && v->major_version >= 2;
+        impl->xiOpcode = ext->major_opcode;
+    }
+
+    std::unique_ptr<X11Probes> probes(new X11Probes(std::move(impl)));
+    probes->mProcRoot = std::move(procRoot);
+    if (probes->d->hasXi) {
+        // Tablets come and go: hear about it instead of listing devices every second.
+        struct {
+            xcb_input_event_mask_t head;
+            quint32 mask;
+        } select{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
+        xcb_input_xi_select_events(c, probes->d->root, 1, &select.head);
+        probes->ListPens();
+    }
+    xcb_flush(c);
+    return probes;
+}
+
+X11Probes::X11Probes(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+X11Probes::~X11Probes() = default;
+
+void X11Probes::ListPens()
+{
+    mPens.clear();
+    xcb_connection_t* c = d->c;
+    mPressureAtom = Atom(c, "Abs Pressure", true);
+    const xcb_atom_t pressure = mPressureAtom;
+    if (pressure == XCB_ATOM_NONE)
+        return; // no driver has named such an axis: no tablet
+    Reply<xcb_input_xi_query_device_reply_t> r(
+        xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+    if (!r)
+        return;
+    for (auto dev = xcb_input_xi_query_device_infos_iterator(r.get()); dev.rem; xcb_input_xi_device_info_next(&dev)) {
+        if (dev.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER && dev.data->type != XCB_INPUT_DEVICE_TYPE_FLOATING_SLAVE)
+            continue;
+        for (auto cls = xcb_input_xi_device_info_classes_iterator(dev.data); cls.rem; xcb_input_device_class_next(&cls)) {
+            if (cls.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR
+                && reinterpret_cast<const xcb_input_valuator_class_t*>(cls.data)->label == pressure) {
+                mPens << dev.data->deviceid;
+                break;
+            }
+        }
+    }
+}
+
+void X11Probes::ReadEvents(bool queuedOnly)
+{
+    bool devicesChanged = false;
+    while (xcb_generic_event_t* ev = queuedOnly ? xcb_poll_for_queued_event(d->c) : xcb_poll_for_event(d->c)) {
+        const quint8 type = ev->response_type & 0x7f;
+        if (type == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window;
+            mOwners.remove(gone);
+            if (gone == mLiveCheck)
+                mLiveCheck = 0;
+            if (gone == mLastWindow)
+                mLastId = 0;
+        } else if (type == XCB_GE_GENERIC) {
+            const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
+            devicesChanged |= ge->extension == d->xiOpcode && ge->event_type == XCB_INPUT_HIERARCHY;
+        }
+        std::free(ev); // also the errors of watching a window that was already gone
+    }
+    if (devicesChanged)
+        ListPens();
+}
+
+void X11Probes::Watch(quint32 window)
+{
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d->c, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+quint32 X11Probes::RememberOwner(quint32 window, quint32 pid)
+{
+    // Only a real answer: a window that was already gone when asked would never send
+    // its destruction notice, and its id could come back for another client.
+    if (pid) {
+        if (mOwners.size() > 1024)
+            mOwners.clear();
+        mOwners.insert(window, pid);
+    }
+    return pid;
+}
+
+struct X11Probes::InputCookies {
+    std::optional<xcb_screensaver_query_info_cookie_t> idle;
+    xcb_query_keymap_cookie_t keys{};
+    xcb_query_pointer_cookie_t pointer{};
+    std::vector<xcb_input_xi_query_device_cookie_t> pens;
+};
+
+X11Probes::InputCookies X11Probes::SendInput()
+{
+    xcb_connection_t* c = d->c;
+    InputCookies k;
+    if (d->hasSaver)
+        k.idle = xcb_screensaver_query_info(c, d->root);
+    k.keys = xcb_query_keymap(c);
+    k.pointer = xcb_query_pointer(c, d->root);
+    for (quint16 id : std::as_const(mPens))
+        k.pens.push_back(xcb_input_xi_query_device(c, id));
+    return k;
+}
+
+void X11Probes::CollectInput(const InputCookies& k)
+{
+    xcb_connection_t* c = d->c;
+    mIdle = 0;
+    if (k.idle) {
+        Reply<xcb_screensaver_query_info_reply_t> r(xcb_screensaver_query_info_reply(c, *k.idle, nullptr));
+        mIdle = r ? qint64(r->ms_since_user_input) : 0;
+    }
+    KeyMap keys;
+    if (Reply<xcb_query_keymap_reply_t> r{xcb_query_keymap_reply(c, k.keys, nullptr)})
+        for (int i = 0; i < 256; ++i)
+            keys[i] = (r->keys[i / 8] >> (i % 8)) & 1;
+    mKeys = keys;
+    mPointer = PointerState();
+    if (Reply<xcb_query_pointer_reply_t> r{xcb_query_pointer_reply(c, k.pointer, nullptr)}) {
+        constexpr quint16 kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
+                                     | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5;
+        mPointer = PointerState{(r->mask & kButtons) != 0, r->root_x, r->root_y};
+    }
+    PenState pen;
+    for (const auto& cookie : k.pens) {
+        Reply<xcb_input_xi_query_device_reply_t> r(xcb_input_xi_query_device_reply(c, cookie, nullptr));
+        if (!r)
+            continue;
+        for (auto dev = xcb_input_xi_query_device_infos_iterator(r.get()); dev.rem; xcb_input_xi_device_info_next(&dev)) {
+            for (auto cls = xcb_input_xi_device_info_classes_iterator(dev.data); cls.rem;
+                 xcb_input_device_class_next(&cls)) {
+                if (cls.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR) {
+                    const auto* v = reinterpret_cast<const xcb_input_valuator_class_t*>(cls.data);
+                    // The axis's smallest reading means "not touching".
+                    if (v->label == mPressureAtom)
+                        pen.pressure = qMax(pen.pressure, Fixed(v->value) - Fixed(v->min));
+                } else if (cls.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_BUTTON) {
+                    const auto* b = reinterpret_cast<const xcb_input_button_class_t*>(cls.data);
+                    const quint32* state = xcb_input_button_class_state(b);
+                    // XI buttons count from 1; pen buttons 0 to 7 are XI buttons 1 to 8.
+                    for (int n = 1; n <= qMin<int>(b->num_buttons, 8); ++n)
+                        if (state[n / 32] & (1u << (n % 32)))
+                            pen.buttons |= quint8(1u << (n - 1));
+                }
+            }
+        }
+    }
+    mPen = pen;
+}
+
+struct X11Probes::OwnerCookies {
+    std::optional<xcb_res_query_client_ids_cookie_t> res;
+    std::optional<xcb_get_property_cookie_t> wmPid;
+};
+
+X11Probes::OwnerCookies X11Probes::AskOwner(quint32 window)
+{
+    OwnerCookies k;
+    // The server knows the PID of each local client; _NET_WM_PID is only what the
+    // client says about itself, asked for when the server cannot tell.
+    if (d->hasRes) {
+        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        k.res = xcb_res_query_client_ids(d->c, 1, &spec);
+    } else {
+        k.wmPid = xcb_get_property(d->c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+    }
+    return k;
+}
+
+quint32 X11Probes::OwnerPid(const OwnerCookies& k, quint32 window)
+{
+    xcb_connection_t* c = d->c;
+    quint32 pid = 0;
+    if (k.res) {
+        Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(c, *k.res, nullptr));
+        if (r)
+            for (auto id = xcb_res_query_client_ids_ids_iterator(r.get()); id.rem; xcb_res_client_id_value_next(&id))
+                if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && id.data->length >= 4)
+                    pid = *xcb_res_client_id_value_value(id.data);
+    }
+    if (pid)
+        return pid;
+    const auto wmPidC = k.wmPid ? *k.wmPid : xcb_get_property(c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+    return Card32(c, wmPidC).value_or(0);
+}
+
+quint32 X11Probes::FrontWindowWithInput()
+{
+    mIdle.reset();
+    mKeys.reset();
+    mPointer.reset();
+    mPen.reset();
+    if (d->Broken())
+        return 0;
+    xcb_connection_t* c = d->c;
+    ReadEvents(false);
+
+    // First round: everything that needs no earlier answer.
+    const auto checkC = xcb_get_property(c, 0, d->root, d->netCheck, XCB_ATOM_WINDOW, 0, 1);
+    const auto activeC = xcb_get_property(c, 0, d->root, d->netActive, XCB_ATOM_WINDOW, 0, 1);
+    // The focus matters only without a live window manager; ask for it up front only
+    // when the last heartbeat found none.
+    std::optional<xcb_get_input_focus_cookie_t> focusC;
+    if (!mWmWasAlive)
+        focusC = xcb_get_input_focus(c);
+    const InputCookies inputC = SendInput();
+    const std::optional<quint32> wmCheck = Card32(c, checkC);
+    const std::optional<quint32> active = Card32(c, activeC);
+    Reply<xcb_get_input_focus_reply_t> focus(focusC ? xcb_get_input_focus_reply(c, *focusC, nullptr) : nullptr);
+    CollectInput(inputC);
+    // A window destroyed before these replies were sent has its notice queued already.
+    ReadEvents(true);
+
+    // Second round, only for what is not known yet: is the window manager that set
+    // _NET_ACTIVE_WINDOW alive (its check window points to itself), and whose is the
+    // window it names? Both windows are watched from then on, so that their
+    // destruction (a window manager that exited, a window id given to another
+    // client later) is heard of without asking again every second.
+    const quint32 check = wmCheck.value_or(0);
+    const quint32 candidate = active.value_or(0);
+    bool wmAlive = check && check == mLiveCheck;
+    std::optional<xcb_get_property_cookie_t> check2C;
+    if (check && !wmAlive) {
+        Watch(check);
+        check2C = xcb_get_property(c, 0, check, d->netCheck, XCB_ATOM_WINDOW, 0, 1);
+    }
+    std::optional<OwnerCookies> ownerC;
+    if (candidate && !mOwners.contains(candidate)) {
+        Watch(candidate);
+        ownerC = AskOwner(candidate);
+    }
+    if (check2C) {
+        wmAlive = Card32(c, *check2C) == check;
+        mLiveCheck = wmAlive ? check : 0;
+    }
+    quint32 pid = mOwners.value(candidate);
+    if (ownerC)
+        pid = RememberOwner(candidate, OwnerPid(*ownerC, candidate));
+
+    mWmWasAlive = wmAlive && active;
+    if (mWmWasAlive) {
+        mPendingPid = pid;
+        return *active;
+    }
+
+    // No live window manager names the active window: take the keyboard focus and walk
+    // up to its top-level window. None and PointerRoot mean nothing is in front.
+    mPendingPid.reset();
+    if (!focus)
+        focus.reset(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return 0;
+    xcb_window_t w = focus->focus;
+    for (int depth = 0; depth < 64 && w != d->root; ++depth) {
+        Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!t)
+            return 0;
+        if (t->parent == d->root || t->parent == XCB_WINDOW_NONE)
+            return w;
+        w = t->parent;
+    }
+    return 0;
+}
+
+quint64 X11Probes::IdOfWindow(quint32 window)
+{
+    if (!window)
+        return 0;
+    quint32 pid = 0;
+    if (mPendingPid) {
+        pid = *mPendingPid;
+    } else if (mOwners.contains(window)) {
+        pid = mOwners.value(window);
+    } else if (!d->Broken()) {
+        Watch(window);
+        pid = RememberOwner(window, OwnerPid(AskOwner(window), window));
+    }
+    mPendingPid.reset();
+
+    if (window == mLastWindow && pid == mLastPid && mLastId)
+        return mLastId;
+    quint64 id = 0;
+    const ProcStat st = ReadProcStat(mProcRoot, pid);
+    if (pid && st.ok) {
+        // The start time tells a reused PID from the process that had it before.
+        id = (quint64(pid) << 32) | quint32(st.startTicks);
+    } else {
+        // No process to be found (a remote client, one that just ended): every window
+        // of the same X client shares one stand-in, with no PID in its high word.
+        const quint32 base = window & ~d->resourceMask;
+        id = base ? base : window;
+    }
+    mLastWindow = window;
+    mLastPid = pid;
+    mLastId = id;
+    return id;
+}
+
+quint64 X11Probes::FrontProcess()
+{
+    const quint32 window = FrontWindowWithInput();
+    const quint64 id = IdOfWindow(window);
+    if (id) {
+        if (mWindowOf.size() > 1024)
+            mWindowOf.clear(); // names are asked right after an id first appears
+        mWindowOf.insert(id, window);
+    }
+    return id;
+}
+
+QString X11Probes::ProcessName(quint64 psn)
+{
+    const quint32 window = mWindowOf.value(psn);
+    if (window && !d->Broken()) {
+        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            d->c, xcb_get_property(d->c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+        if (r && r->format == 8) {
+            const QByteArray raw(static_cast<const char*>(xcb_get_property_value(r.get())),
+                                 xcb_get_property_value_length(r.get()));
+            const QList<QByteArray> parts = raw.split('\0');
+            const QString instance = QString::fromLocal8Bit(parts.value(0));
+            const QString wmClass = QString::fromLocal8Bit(parts.value(1));
+            const QString name = mEntries.NameFor(instance, wmClass);
+            if (!name.isEmpty())
+                return name;
+            if (!wmClass.isEmpty())
+                return wmClass;
+        }
+    }
+    return ReadProcStat(mProcRoot, ProcessPID(psn)).comm;
+}
+
+quint32 X11Probes::ProcessPID(quint64 psn) { return quint32(psn >> 32); }
+
+bool X11Probes::CanSee() const { return !d->Broken(); }
+
+qint64 X11Probes::IdleForMilliseconds()
+{
+    if (!mIdle && !d->Broken())
+        CollectInput(SendInput());
+    return std::exchange(mIdle, std::nullopt).value_or(0);
+}
+
+KeyMap X11Probes::KeysDown()
+{
+    if (!mKeys && !d->Broken())
+        CollectInput(SendInput());
+    return std::exchange(mKeys, std::nullopt).value_or(KeyMap());
+}
+
+PointerState X11Probes::Pointer()
+{
+    if (!mPointer && !d->Broken())
+        CollectInput(SendInput());
+    return std::exchange(mPointer, std::nullopt).value_or(PointerState());
+}
+
+PenState X11Probes::Pen()
+{
+    if (!mPen && !d->Broken())
+        CollectInput(SendInput());
+    return std::exchange(mPen, std::nullopt).value_or(PenState());
+}
+
+void X11Probes::BareRoundTrip()
+{
+    if (!d->Broken())
+        std::free(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
+}
+
+} // namespace hw

@@ -1,0 +1,121 @@
+// Hourwright itself on a real X server: two X applications in front in turn, one
+// typed in and one worked with the mouse, then a quit by SIGTERM; the store must hold
+// what happened. Once with a window manager, once without any.
+
+#include "XSession.h"
+
+#include "support/ProcessRunner.h"
+#include "support/StoreInspector.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using hw::test::ProcessRunner;
+using hw::test::StoreInspector;
+using hw::test::WaitUntil;
+using hw::test::XSession;
+
+class EndToEnd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EndToEnd, RecordsTheApplicationsTheUserWorkedIn)
+{
+    const bool withWindowManager = GetParam();
+    XSession x;
+    ASSERT_TRUE(x.Start());
+    if (withWindowManager) {
+        ASSERT_TRUE(x.StartWindowManager());
+    }
+    const quint32 first = x.StartApp("xterm", {}, "XTerm");
+    const quint32 second = x.StartApp("uxterm", {}, "UXTerm");
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(x.Activate(first));
+
+    QTemporaryDir config;
+    QStringList env = x.Environment();
+    env << "QT_LOGGING_RULES=hourwright.heartbeat.debug=true";
+    ProcessRunner app(HW_BINARY, config.path(), env);
+    ASSERT_TRUE(app.Start());
+    const auto heartbeats = [&] { return int(app.Output().count("hourwright.heartbeat:")); };
+    // Time passes by heartbeats, however slowly a loaded machine delivers them.
+    const auto waitBeats = [&](int n, const std::function<void()>& meanwhile = {}) {
+        const int target = heartbeats() + n;
+        return WaitUntil(
+            [&] {
+                if (meanwhile)
+                    meanwhile();
+                return heartbeats() >= target;
+            },
+            60000);
+    };
+    ASSERT_TRUE(waitBeats(1)) << app.Output().toStdString();
+
+    // Type, and hold a key across heartbeats: a key counts when it is down at the
+    // sample instant.
+    ASSERT_FALSE(x.Xdotool({"type", "--delay", "80", "echo hello"}).isNull());
+    ASSERT_FALSE(x.Xdotool({"keydown", "shift"}).isNull());
+    ASSERT_TRUE(waitBeats(4));
+    ASSERT_FALSE(x.Xdotool({"keyup", "shift"}).isNull());
+
+    ASSERT_TRUE(x.Activate(second));
+    int step = 0;
+    ASSERT_TRUE(waitBeats(4, [&] {
+        ++step;
+        x.Xdotool({"mousemove", QString::number(200 + (step * 37) % 600), QString::number(150 + (step * 53) % 500)});
+    }));
+
+    ASSERT_TRUE(app.Signal(SIGTERM, 30000));
+    EXPECT_EQ(app.ExitCode(), 0);
+    const int ran = heartbeats();
+
+    StoreInspector db(QDir(config.path()).filePath("Hourwright Data"));
+    EXPECT_EQ(db.Column("SELECT app FROM processes GROUP BY app ORDER BY app"), (QStringList{"UXTerm", "XTerm"}))
+        << app.Output().toStdString();
+    EXPECT_GE(db.Count("SELECT SUM(secsKeyb) FROM processes WHERE app = 'XTerm'"), 2);
+    EXPECT_GE(db.Count("SELECT SUM(secsMous) FROM processes WHERE app = 'UXTerm'"), 2);
+    EXPECT_EQ(db.Count("SELECT SUM(secsKeyb) FROM processes WHERE app = 'UXTerm'"), 0);
+    EXPECT_EQ(db.Count("SELECT SUM(secsActive) FROM processes"), ran);
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes WHERE app_id = 0"), 0);
+    EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EndToEnd, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithOpenbox" : "WithoutWindowManager"; });
+
+class EndToEndBlind : public ::testing::TestWithParam<bool> {};
+
+// No display at all, or a Wayland session whose X11 server (started here as a
+// stand-in for its guest server) cannot see the native applications in front.
+TEST_P(EndToEndBlind, NothingIsRecordedAndTheUserIsToldOnce)
+{
+    const bool wayland = GetParam();
+    XSession x;
+    QStringList env{"QT_LOGGING_RULES=hourwright*.debug=true"};
+    if (wayland) {
+        ASSERT_TRUE(x.Start());
+        env << "DISPLAY=" + x.Display() << "XDG_SESSION_TYPE=wayland";
+    } else {
+        env << "DISPLAY=" << "XDG_SESSION_TYPE=";
+    }
+    QTemporaryDir config;
+    ProcessRunner app(HW_BINARY, config.path(), env);
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(WaitUntil([&] { return app.Output().count("hourwright.heartbeat:") >= 2; }, 60000))
+        << app.Output().toStdString();
+    ASSERT_TRUE(app.Signal(SIGTERM, 30000));
+    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_EQ(app.Output().count("cannot see which application is in front"), 1) << app.Output().toStdString();
+    EXPECT_EQ(app.Output().contains("Wayland session"), wayland);
+    StoreInspector db(QDir(config.path()).filePath("Hourwright Data"));
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes"), 0);
+    EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, EndToEndBlind, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WaylandSession" : "NoDisplay"; });
+
+} // namespace

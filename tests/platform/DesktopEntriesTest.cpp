@@ -1,0 +1,72 @@
+// Application names as the desktop shows them, from desktop entries.
+
+#include "platform/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <utime.h>
+
+namespace {
+
+class DesktopEntriesTest : public ::testing::Test {
+protected:
+    void Entry(const QString& dir, const QString& relPath, const QByteArray& body)
+    {
+        const QString path = dir + "/" + relPath;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(body);
+    }
+    QString User() const { return home.path() + "/applications"; }
+    QString System() const { return sys.path() + "/applications"; }
+
+    QTemporaryDir home, sys;
+};
+
+TEST_F(DesktopEntriesTest, MatchesByWindowClassThenByIdAndKeepsTheUntranslatedName)
+{
+    Entry(System(), "debian-xterm.desktop",
+          "[Desktop Entry]\nName=XTerm\nName[de]=X-Terminal\nStartupWMClass=XTerm\nExec=xterm\n");
+    Entry(System(), "org.example.Notes.desktop",
+          "# comment\n[Desktop Entry]\nName=Notes\\sand Lists\nExec=notes\n[Desktop Action new]\nName=New\n");
+    Entry(System(), "kde/konsole.desktop", "[Desktop Entry]\nName=Konsole\n");
+    Entry(System(), "broken.desktop", "\x01\x02 not an entry at all = =\n[Desktop Entry\n");
+    hw::DesktopEntries entries({User(), System()});
+
+    EXPECT_EQ(entries.NameFor("xterm", "XTerm"), "XTerm");
+    EXPECT_EQ(entries.NameFor("xterm", "xterm"), "XTerm") << "class compared ignoring case second";
+    EXPECT_EQ(entries.NameFor("org.example.Notes", "Org.example.notes"), "Notes and Lists");
+    EXPECT_EQ(entries.NameFor("kde-konsole", "Konsole"), "Konsole") << "ids of entries in subfolders";
+    EXPECT_EQ(entries.NameFor("unknown", "Unknown"), "");
+    EXPECT_EQ(entries.NameFor("", ""), "");
+}
+
+TEST_F(DesktopEntriesTest, TheUsersEntriesComeFirstAndHiddenOnesRemoveTheSystemOnes)
+{
+    Entry(System(), "editor.desktop", "[Desktop Entry]\nName=Editor\n");
+    Entry(System(), "viewer.desktop", "[Desktop Entry]\nName=Viewer\n");
+    Entry(User(), "editor.desktop", "[Desktop Entry]\nName=My Editor\n");
+    Entry(User(), "viewer.desktop", "[Desktop Entry]\nName=Viewer\nHidden=true\n");
+    hw::DesktopEntries entries({User(), System()});
+    EXPECT_EQ(entries.NameFor("editor", "Editor"), "My Editor");
+    EXPECT_EQ(entries.NameFor("viewer", "Viewer"), "");
+}
+
+TEST_F(DesktopEntriesTest, AnEntryInstalledLaterIsFound)
+{
+    QDir().mkpath(System());
+    hw::DesktopEntries entries({User(), System()});
+    EXPECT_EQ(entries.NameFor("gimp", "Gimp"), "");
+    Entry(System(), "gimp.desktop", "[Desktop Entry]\nName=GNU Image Manipulation Program\nStartupWMClass=Gimp\n");
+    // Folder times have a resolution of their file system; make the change visible.
+    const utimbuf later{std::time(nullptr) + 5, std::time(nullptr) + 5};
+    ASSERT_EQ(::utime(System().toLocal8Bit().constData(), &later), 0);
+    EXPECT_EQ(entries.NameFor("gimp", "Gimp"), "GNU Image Manipulation Program");
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The heartbeat's work: segments on five-minute marks, one row per application and
+// segment with its buckets, the list of live samples, and the quit.
+
+#include "SamplingTestFixture.h"
+#include "sampling/DebugLog.h"
+
+#include <QLocale>
+#include <clocale>
+
+namespace {
+
+using hw::test::SamplingFixture;
+using hw::test::StoreInspector;
+
+class LoopTest : public SamplingFixture, public ::testing::Test {};
+
+TEST_F(LoopTest, FirstSegmentStartsOnTheMarkBeforeStartUp)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 2, 30)));
+    EXPECT_EQ(mgr->TimeSegment, QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(149, kEditor); // up to 10:04:59
+    EXPECT_TRUE(Rows().isEmpty());
+    Tick(1, kEditor); // 10:05:00 ends the segment, then samples into the next one
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|149"});
+    EXPECT_EQ(mgr->TimeSegment, QDateTime(QDate(2008, 3, 12), QTime(10, 5, 0)));
+    EXPECT_EQ(SampleOf(kEditor)->ActiveSeconds(), 1);
+
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT seg_of_day FROM processes"), QStringList{"120"});
+}
+
+TEST_F(LoopTest, RowCarriesEveryCounterAndTheApplicationsId)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    desk.idleMs = 100;
+    desk.keys.set(38);
+    desk.shares = {0.5, 0.5};
+    Tick(2, kEditor); // two keyboard seconds
+    desk.keys.reset();
+    desk.idleMs = 70000;
+    Tick(1, kEditor); // one idle second
+    clock.Advance(300);
+    mgr->NextProcessFrame();
+
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT app || ',' || app_id || ',' || stamp || ',' || seg_of_day || ',' || seg_of_week || ','"
+                        " || hour_of_month || ',' || day_of_week || ',' || day_of_year || ',' || user_id || ','"
+                        " || secsActive || ',' || secsKeyb || ',' || secsMous || ',' || secsOthr || ','"
+                        " || secsUser || ',' || averageCPU FROM processes"),
+              // 2008-03-12 is a Wednesday, day 72 of a leap year
+              QStringList{"Editor,1,2008-03-12 10:00:00,120,984,274,4,71,1,3,2,0,0,2,0.333333"});
+    EXPECT_EQ(db.Column("SELECT app_id || ',' || app || ',' || type FROM apptypes"), QStringList{"1,Editor,6"});
+}
+
+struct BucketCase {
+    const char* what;
+    QDateTime at;
+    int segOfDay, segOfWeek, hourOfMonth, dayOfWeek, dayOfYear;
+};
+
+class Buckets : public SamplingFixture, public ::testing::TestWithParam<BucketCase> {};
+
+TEST_P(Buckets, AreWrittenFromTheSegmentStart)
+{
+    const BucketCase& c = GetParam();
+    Start(c.at);
+    Tick(1, kEditor);
+    clock.Set(c.at.addSecs(300));
+    mgr->NextProcessFrame();
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT seg_of_day || ',' || seg_of_week || ',' || hour_of_month || ',' || day_of_week"
+                        " || ',' || day_of_year FROM processes"),
+              QStringList{QStringLiteral("%1,%2,%3,%4,%5")
+                              .arg(c.segOfDay)
+                              .arg(c.segOfWeek)
+                              .arg(c.hourOfMonth)
+                              .arg(c.dayOfWeek)
+                              .arg(c.dayOfYear)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Buckets,
+    ::testing::Values(
+        // 2008-03-09 was a Sunday, 2008-03-15 a Saturday.
+        BucketCase{"sunday_midnight", QDateTime(QDate(2008, 3, 9), QTime(0, 0)), 0, 0, 192, 1, 68},
+        BucketCase{"saturday_2355", QDateTime(QDate(2008, 3, 15), QTime(23, 55)), 287, 2015, 359, 7, 74},
+        BucketCase{"first_of_january", QDateTime(QDate(2009, 1, 1), QTime(0, 0)), 0, 1152, 0, 5, 0},
+        BucketCase{"the_31st_at_2300", QDateTime(QDate(2008, 12, 31), QTime(23, 0)), 276, 1140, 743, 4, 365}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(LoopTest, TwoApplicationsAlternatingWriteTwoRowsThatSumToTheHeartbeats)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    for (int i = 0; i < 299; ++i)
+        Tick(1, i % 3 ? kEditor : kBrowser);
+    Tick(1, kEditor); // 10:05:00 closes the segment
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT app || '=' || secsActive FROM processes ORDER BY app"),
+              (QStringList{"Browser=100", "Editor=199"}));
+    EXPECT_EQ(db.Count("SELECT SUM(secsActive) FROM processes"), 299);
+    // The name and PID are asked once per new sample, not at every change of front.
+    EXPECT_EQ(desk.calls.count("name"), 2);
+}
+
+TEST_F(LoopTest, AnApplicationAbsentForASegmentLeavesAndComesBackFresh)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(10, kEditor);
+    Tick(290, kBrowser); // 10:05:00: both written
+    Tick(300, kBrowser); // 10:10:00: the editor had no second, it leaves
+    EXPECT_EQ(mgr->FindSampleForPSN(kEditor), -1);
+    EXPECT_EQ(Rows(), (QStringList{"Editor|2008-03-12 10:00:00|10", "Browser|2008-03-12 10:00:00|289",
+                                   "Browser|2008-03-12 10:05:00|300"}));
+
+    desk.processes[kEditor] = {QStringLiteral("Editor Renamed"), 99};
+    Tick(1, kEditor);
+    ASSERT_NE(SampleOf(kEditor), nullptr);
+    EXPECT_EQ(SampleOf(kEditor)->Name, "Editor Renamed");
+    EXPECT_EQ(SampleOf(kEditor)->PID, 99);
+}
+
+TEST_F(LoopTest, EverySampleClosesOnceWhenSeveralLeaveTogether)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(1, kEditor);
+    Tick(1, kBrowser);
+    Tick(298, kMail); // 10:05:00: three rows
+    Tick(300, kMail); // 10:10:00: editor and browser, adjacent in the list, both leave
+    ASSERT_EQ(mgr->Mgr.size(), 1);
+    EXPECT_EQ(mgr->Mgr[0]->PSN, kMail);
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT app FROM processes WHERE stamp = '2008-03-12 10:05:00'"), QStringList{"Mail"});
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes"), 4);
+}
+
+TEST_F(LoopTest, ANameWithAQuoteIsStoredAsItIsAndFoundAgain)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    desk.processes[kEditor] = {QStringLiteral("O'Brien"), 4242};
+    Tick(300, kEditor);
+    Tick(300, kEditor);
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT app_id || ':' || app FROM apptypes"), QStringList{"1:O'Brien"});
+    EXPECT_EQ(db.Column("SELECT app_id || ':' || app FROM processes"), (QStringList{"1:O'Brien", "1:O'Brien"}));
+}
+
+TEST_F(LoopTest, QuitFortySecondsIntoASegmentWritesItWithItsStart)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(5, kEditor);
+    Tick(295, kBrowser); // 10:05:00
+    Tick(40, kBrowser);  // the editor has no second in this segment
+    mgr->CleanUp();
+    EXPECT_EQ(Rows(), (QStringList{"Editor|2008-03-12 10:00:00|5", "Browser|2008-03-12 10:00:00|294",
+                                   "Browser|2008-03-12 10:05:00|41"}));
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
+}
+
+TEST_F(LoopTest, AClockSetBackKeepsTheSegmentOpenUntilItsEndReallyPassed)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(180, kEditor);      // 10:03:00
+    clock.Advance(-3600);    // 09:03:00
+    Tick(3719, kEditor);     // up to 10:04:59 again
+    EXPECT_TRUE(Rows().isEmpty());
+    Tick(1, kEditor);
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|3899"});
+}
+
+TEST_F(LoopTest, ALongPauseWritesTheOpenSegmentWithItsOwnStart)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(30, kEditor);
+    clock.Advance(2 * 3600 + 97); // the machine slept
+    Tick(1, kEditor);
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|30"});
+    EXPECT_EQ(mgr->TimeSegment, QDateTime(QDate(2008, 3, 12), QTime(12, 0, 0)));
+}
+
+TEST_F(LoopTest, AFirstAnswerOfZeroSkipsTheSecondUntilSomethingIsInFront)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(3, 0);
+    EXPECT_TRUE(mgr->Mgr.isEmpty());
+    Tick(2, kEditor);
+    Tick(1, 0); // nothing in front after something was: counted like any process
+    ASSERT_EQ(mgr->Mgr.size(), 2);
+    EXPECT_EQ(SampleOf(0)->ActiveSeconds(), 1);
+    EXPECT_EQ(SampleOf(0)->Name, "");
+}
+
+TEST_F(LoopTest, AFailedLookupGivesIdZeroAndAFailedWriteStillResetsTheSample)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    ASSERT_FALSE(mgr->Db.Exec("ALTER TABLE apptypes RENAME TO apptypes_gone"));
+    Tick(300, kEditor);
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|299"});
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT app_id FROM processes"), QStringList{"0"});
+
+    ASSERT_FALSE(mgr->Db.Exec("ALTER TABLE processes RENAME TO processes_gone"));
+    Tick(300, kEditor);
+    EXPECT_EQ(SampleOf(kEditor)->ActiveSeconds(), 1) << "reset at the segment end, then one new second";
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes_gone"), 1);
+}
+
+TEST_F(LoopTest, ADisplayThatGoesAwayEndsRecordingButNotTheSegments)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(10, kEditor);
+    desk.visible = false;
+    desk.calls.clear();
+    Tick(300, kEditor); // 10:05:10: the editor's ten seconds are written, nothing more counted
+    EXPECT_TRUE(desk.calls.isEmpty()) << desk.calls.join(',').toStdString();
+    mgr->CleanUp();
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|10"});
+}
+
+struct CpuText {
+    double value;
+    const char* text;
+};
+
+class AverageCpuText : public ::testing::TestWithParam<CpuText> {};
+
+TEST_P(AverageCpuText, HasTwoToSixDecimalsAndAPointInAnyLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::string cBefore = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // when installed; Qt's default is German anyway
+    EXPECT_EQ(QLocale().decimalPoint(), ",");
+    const QString text = hw::HourwiseMgr::FormatAverageCPU(GetParam().value);
+    std::setlocale(LC_NUMERIC, cBefore.c_str());
+    QLocale::setDefault(before);
+    EXPECT_EQ(text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AverageCpuText,
+                         ::testing::Values(CpuText{0.1234567, "0.123457"}, CpuText{0.5, "0.50"},
+                                           CpuText{0.0, "0.00"}, CpuText{1.5, "1.50"}, CpuText{0.125, "0.125"},
+                                           CpuText{0.0000004, "0.00"}, CpuText{2345.25, "2345.25"}));
+
+TEST_F(LoopTest, TheAverageIsStoredAsTheNumberItsTextSays)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    desk.shares = {0.1234567};
+    Tick(1, kEditor);
+    desk.shares = {0.5};
+    Tick(1, kBrowser);
+    mgr->CleanUp();
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT typeof(averageCPU) || ' ' || averageCPU FROM processes ORDER BY rowid"),
+              (QStringList{"real 0.123457", "real 0.5"}));
+}
+
+TEST_F(LoopTest, WithoutProbesNothingIsRecordedAndThatIsSaidOnce)
+{
+    static QStringList messages;
+    messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("hourwright.debug=true"));
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& m) {
+        if (QByteArray(ctx.category) == "hourwright")
+            messages << m;
+    });
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)), false);
+    Tick(400, kEditor);
+    mgr->CleanUp();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(desk.calls.isEmpty());
+    EXPECT_EQ(messages.filter("No X11 display").size(), 1) << messages.join('\n').toStdString();
+    StoreInspector db(DataPath());
+    EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
+}
+
+} // namespace

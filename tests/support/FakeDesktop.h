@@ -1,0 +1,43 @@
+#pragma once
+// A desktop made of plain fields: the front process, its name and PID, the input
+// state and the processor shares the next seconds will read. Records the order in
+// which it was asked.
+
+#include "platform/InputProbe.h"
+#include "platform/ProcessProbe.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+namespace hw::test {
+
+class FakeDesktop final : public ProcessProbe, public InputProbe, public CpuProbe {
+public:
+    quint64 front = 0;
+    QHash<quint64, QPair<QString, quint32>> processes; // id -> name, PID
+    qint64 idleMs = 1000;
+    KeyMap keys;
+    PointerState pointer;
+    PenState pen;
+    QList<double> shares; // taken one per reading; 0 once empty
+    QStringList calls;
+    bool visible = true; // false: the display went away
+
+    quint64 FrontProcess() override { calls << "front"; return front; }
+    QString ProcessName(quint64 psn) override { calls << "name"; return processes.value(psn).first; }
+    quint32 ProcessPID(quint64 psn) override { calls << "pid"; return processes.value(psn).second; }
+    bool CanSee() const override { return visible; }
+    qint64 IdleForMilliseconds() override { calls << "idle"; return idleMs; }
+    KeyMap KeysDown() override { calls << "keys"; return keys; }
+    PointerState Pointer() override { calls << "pointer"; return pointer; }
+    PenState Pen() override { calls << "pen"; return pen; }
+    double CpuShare(quint32 pid) override
+    {
+        calls << QStringLiteral("cpu %1").arg(pid);
+        return shares.isEmpty() ? 0.0 : shares.takeFirst();
+    }
+};
+
+} // namespace hw::test
