@@ -24,6 +24,14 @@ QString XBarStyle::MenuText(int style)
 
 XBarMaster::XBarMaster(QWidget* parent) : QWidget(parent) {}
 
+XBarMaster::~XBarMaster()
+{
+    // Items sitting on the toolbar unregister as they go; they must go while the list is
+    // still here, not later in QWidget's destructor.
+    while (auto* item = findChild<XBarItem*>())
+        delete item;
+}
+
 void XBarMaster::Attach(XBarInterface* item)
 {
     if (!item || mItems.contains(item))

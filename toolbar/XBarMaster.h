@@ -18,6 +18,7 @@ public:
     enum class ItemKind { Canvas, Container };
 
     explicit XBarMaster(QWidget* parent = nullptr);
+    ~XBarMaster() override;
 
     const QList<XBarInterface*>& Items() const { return mItems; }
     int ItemCount() const { return mItems.size(); }
