@@ -178,8 +178,10 @@ void XBarButton::mousePressEvent(QMouseEvent* event)
     }
     event->accept();
     SetButtonDown(true);
-    if (!MenuReady())
+    if (!MenuReady()) {
+        mPressTaken = true;
         return;
+    }
 
     QPointer<XBarButton> self(this);
     QPointer<QMenu> menu = baseMenu;
@@ -201,8 +203,9 @@ void XBarButton::mousePressEvent(QMouseEvent* event)
 
 void XBarButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !mPressTaken)
         return;
+    mPressTaken = false;
     const QPoint pos = event->position().toPoint();
     QPointer<XBarButton> self(this);
     if (pos.y() > 0 && pos.y() < height() && pos.x() > 0 && pos.x() < mClickMaxX) {

@@ -84,6 +84,8 @@ private:
 
     int mClickMaxX = 0;
     bool mButtonDown = false;
+    // Qt sends the release to the pressed widget even when it refused the press.
+    bool mPressTaken = false;
     // 0 big, 1 big disabled, 2 big pressed, 3 small, 4 small disabled, 5 small pressed.
     std::array<QImage, 6> icns;
     bool mStickyValue = false;
