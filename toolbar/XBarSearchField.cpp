@@ -147,17 +147,20 @@ bool XBarSearchField::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
+    case QEvent::FocusIn:
+        mSearchEF->selectAll();
+        // Qt gives the focus before it delivers the press, which would then move the
+        // cursor and drop the selection: that press is swallowed.
+        mFocusByClick = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        break;
     case QEvent::MouseButtonPress:
-        // A click that brings the focus selects everything, so typing replaces the old
-        // search; the press would otherwise move the cursor and drop the selection.
-        if (!mSearchEF->hasFocus()) {
-            mSearchEF->setFocus(Qt::MouseFocusReason);
-            mSearchEF->selectAll();
+        if (mFocusByClick) {
+            mFocusByClick = false;
             return true;
         }
         break;
-    case QEvent::FocusIn:
-        mSearchEF->selectAll();
+    case QEvent::FocusOut:
+        mFocusByClick = false;
         break;
     default:
         break;

@@ -40,6 +40,7 @@ private:
 
     QLineEdit* mSearchEF;
     bool CodeClear = false;
+    bool mFocusByClick = false;
 };
 
 } // namespace hw
