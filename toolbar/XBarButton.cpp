@@ -263,10 +263,11 @@ namespace {
 
 QAction* MakeRow(QMenu* menu, const QString& text, const QVariant& tag)
 {
-    auto* row = new QAction(text, menu);
+    // "-" is how a separator row is written; the menu would draw the text beside the line.
+    const bool separator = text == QLatin1String("-");
+    auto* row = new QAction(separator ? QString() : text, menu);
     row->setData(tag);
-    // "-" is how a separator row is written.
-    row->setSeparator(text == QLatin1String("-"));
+    row->setSeparator(separator);
     return row;
 }
 
@@ -365,7 +366,8 @@ QString XBarButton::IndexText() const
 {
     if (!MenuReady() || mListIndex < 0 || mListIndex >= ListCount())
         return QString();
-    return Row(mListIndex)->text();
+    const QAction* row = Row(mListIndex);
+    return row->isSeparator() ? QStringLiteral("-") : row->text();
 }
 
 } // namespace hw

@@ -201,6 +201,7 @@ TEST(XBarButtonRows, ChoosingInsertingAndRemovingRows)
     EXPECT_EQ(button.ListCount(), 4);
     EXPECT_EQ(button.LastIndex(), 3);
     EXPECT_EQ(button.RowTag(3), QVariant(1));
+    EXPECT_TRUE(button.BaseMenu()->actions().at(2)->isSeparator());
 
     // ListIndex starts at 0, so choosing row 0 first changes nothing.
     button.SetListIndex(0);

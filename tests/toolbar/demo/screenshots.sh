@@ -4,7 +4,9 @@
 #   tests/toolbar/demo/screenshots.sh BUILD_DIR OUT_DIR
 # Writes OUT_DIR/toolbar-style-N.png (the demo window at 560 pixels, cropped from the root
 # window), toolbar-narrow-style-N.png at the monitor window's minimum width of 474, and
-# toolbar-resized.png after widening a running window to 700, which the toolbar must follow.
+# toolbar-resized.png after widening a running window to 700, which the toolbar must follow,
+# toolbar-timeline-view.png and toolbar-prefs-view.png with the selectors disabled, and
+# toolbar-range-menu.png with the range button's rows popped up.
 # Stops everything it started by PID.
 set -euo pipefail
 
@@ -44,10 +46,12 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
 
-# shoot NAME STYLE WIDTH [WIDER]: starts the demo, optionally widens it, takes one picture.
+# shoot NAME STYLE WIDTH [WIDER|click:X,Y] [VIEW]: starts the demo, optionally widens it or
+# clicks into it, takes one picture.
 shoot() {
-  local name="$1" style="$2" width="$3" wider="${4:-}"
-  QT_QPA_PLATFORM=xcb "$demo" --xbar-style "$style" --width "$width" >/dev/null 2>&1 &
+  local name="$1" style="$2" width="$3" wider="${4:-}" view="${5:-0}" click=""
+  case "$wider" in click:*) click="${wider#click:}"; wider="" ;; esac
+  QT_QPA_PLATFORM=xcb "$demo" --xbar-style "$style" --width "$width" --view "$view" >/dev/null 2>&1 &
   local demo_pid=$!
   pids+=($demo_pid)
   local win
@@ -57,6 +61,10 @@ shoot() {
     sleep 0.5
     xdotool windowsize "$win" "$wider" 356
     width="$wider"
+  fi
+  if [ -n "$click" ]; then
+    sleep 0.5
+    xdotool mousemove --window "$win" "${click%,*}" "${click#*,}" click 1
   fi
   sleep 0.8
   import -window root -crop "$((width + 20))x420+30+10" +repage "$out/$name.png"
@@ -70,4 +78,7 @@ for style in 0 1 2 3 4; do
   shoot "toolbar-narrow-style-$style" "$style" 474
 done
 shoot toolbar-resized 0 474 700
+shoot toolbar-timeline-view 2 560 "" 1
+shoot toolbar-prefs-view 0 560 "" 2
+shoot toolbar-range-menu 0 560 click:262,20
 rm -rf "$home"
