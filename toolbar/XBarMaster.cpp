@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPainter>
 
 namespace hw {
@@ -151,7 +152,11 @@ void XBarMaster::paintEvent(QPaintEvent*)
 void XBarMaster::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    if (!CMenuFire(&menu, event->pos().x(), event->pos().y()))
+    const bool answer = CMenuFire(&menu, event->pos().x(), event->pos().y());
+    // A host that builds the menu decides by its answer; without one the style items are
+    // shown, or the toolbar's own menu could never appear.
+    const bool hostDecides = isSignalConnected(QMetaMethod::fromSignal(&XBarMaster::ConstructContextualMenu));
+    if (!(answer || (!hostDecides && !menu.isEmpty())))
         return;
     if (QAction* chosen = menu.exec(event->globalPos()))
         CMenuAction(chosen);

@@ -40,8 +40,8 @@ public:
 
 signals:
     void NewHeight(int height);
-    // The host may add its own items; *answer (false unless set) decides whether the menu
-    // is shown.
+    // The host may add its own items; *answer (false unless set) is CMenuFire's answer and,
+    // once a host listens, decides whether the menu is shown.
     void ConstructContextualMenu(QMenu* base, int x, int y, bool* answer);
     // A chosen item that is not a style; *answer tells whether the host handled it.
     void ContextualMenuAction(QAction* item, bool* answer);

@@ -3,6 +3,7 @@
 #include "toolbar/XBarStyle.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -348,6 +349,39 @@ TEST_F(ButtonWindow, IconsDeriveDisabledPressedAndSmallLooks)
     QTest::mouseRelease(button, Qt::LeftButton, {}, Inside());
     // The small icon derived from the first big icon stays.
     EXPECT_EQ(button->IconSmall().pixelColor(8, 8), QColor(Qt::black));
+}
+
+TEST_F(ButtonWindow, ARightClickOnAnItemOffersTheToolbarsStyleMenu)
+{
+    Show();
+    QSignalSpy heights(master, &XBarMaster::NewHeight);
+    WhenMenuOpens([](QMenu* menu) {
+        ASSERT_EQ(menu->actions().size(), 5);
+        ClickRow(menu, 4); // "Labels Only"
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, Inside(), button->mapToGlobal(Inside()));
+    QApplication::sendEvent(button, &event);
+    EXPECT_EQ(master->Style(), XBarStyle::LabelsOnly);
+    EXPECT_EQ(heights.count(), 1);
+    EXPECT_EQ(button->height(), 26);
+    EXPECT_FALSE(button->ButtonDown());
+
+    // A host that answers false keeps the menu from showing.
+    bool asked = false;
+    QObject::connect(master, &XBarMaster::ConstructContextualMenu,
+                     [&](QMenu*, int, int, bool* answer) { asked = true, *answer = false; });
+    bool shown = false;
+    QTimer guard; // closes a menu that should not be there, rather than hang
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = true;
+            popup->close();
+        }
+    });
+    guard.start(5);
+    QApplication::sendEvent(button, &event);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(shown);
 }
 
 TEST(XBarButtonIcons, ASmallIconGivenFirstStaysWhenTheBigOneComes)
