@@ -3,6 +3,7 @@
 #include "toolbar/GraphicUtils.h"
 #include "toolbar/XBarBaseCC.h"
 #include "toolbar/XBarButton.h"
+#include "toolbar/XBarSearchField.h"
 #include "toolbar/XBarSpacer.h"
 #include "toolbar/XBarStyle.h"
 
@@ -191,11 +192,28 @@ TEST_F(ToolbarWindow, APaintAtAnotherWidthThanTheLastOfItsKindStartsALayout)
     RenderAlone(a);
     EXPECT_EQ(flex->width(), 11 + (350 - fixed));
     a->ShortCircuitRefresh(false);
+}
 
-    // Container-based items keep a width of their own kind: a canvas paint at the same
-    // width as the last canvas paint still starts nothing.
+TEST_F(ToolbarWindow, ContainerItemsRememberTheirOwnLastPaintedWidth)
+{
+    auto* a = Add<XBarButton>();
+    a->SetCaption(QStringLiteral("A"));
+    auto* field = Add<XBarSearchField>();
+    auto* b = Add<XBarButton>();
+    b->SetCaption(QStringLiteral("Somewhat longer"));
+    RenderAlone(field);
+    RenderAlone(field);
+    const int fieldWidth = field->width();
     RenderAlone(a);
-    EXPECT_EQ(flex->width(), 11 + (350 - fixed));
+    ASSERT_NE(a->width(), fieldWidth);
+
+    // The field paints at the width it last painted at: no layout, although the last
+    // canvas item painted at another width.
+    master->resize(400, 56);
+    RenderAlone(field);
+    EXPECT_EQ(field->width(), fieldWidth);
+    RenderAlone(b); // a canvas item at another width than a's does lay out
+    EXPECT_EQ(field->width(), fieldWidth + 100);
 }
 
 struct PictureCase {
