@@ -1,0 +1,162 @@
+#include "ReportReference.h"
+#include "reports/DerivedTables.h"
+#include "support/StoreInspector.h"
+
+namespace {
+
+using namespace hw;
+using test::StoredRow;
+
+const int kAllRanges[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0};
+const QStringList kSearches = {"", "a", "MAIL", "it's", "%", "_x", " ", "nothing"};
+
+class SummaryTables : public test::ReportFixture {
+protected:
+    // Saturday 20 June 2009: the weekend ranges fold the live samples in.
+    SummaryTables() : ReportFixture(QDateTime(QDate(2009, 6, 20), QTime(14, 2, 30)))
+    {
+        derived = std::make_unique<DerivedTables>(
+            mgr->Db, [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); });
+        plain = std::make_unique<HourwiseReports>(*mgr, clock);
+        reports->SetDerivedTables(derived.get());
+    }
+    void InsertAll(const std::vector<StoredRow>& rows, size_t from, size_t to)
+    {
+        sql::Transaction tx(mgr->Db);
+        for (size_t i = from; i < to; ++i)
+            Insert(rows[i]);
+        ASSERT_FALSE(tx.Commit());
+    }
+    void ExpectSameAsPlain(const std::string& when)
+    {
+        ASSERT_TRUE(reports->UsesDerivedTables()) << when;
+        for (int range : kAllRanges) {
+            for (const QString& search : kSearches) {
+                const std::string where = when + " range " + std::to_string(range) + " '" + search.toStdString() + "'";
+                test::ExpectSameLines(reports->ApplicationLines(range, search), plain->ApplicationLines(range, search),
+                                      where);
+                reports->LoadDataTimeline(range, search);
+                plain->LoadDataTimeline(range, search);
+                const Timeline& a = reports->TimelineObj;
+                const Timeline& b = plain->TimelineObj;
+                EXPECT_EQ(a.UseAltArray, b.UseAltArray) << where;
+                const QVector<double>* sa[] = {&a.x0, &a.x1, &a.x2, &a.x3, &a.x4, &a.x5, &a.x6, &a.x7};
+                const QVector<double>* sb[] = {&b.x0, &b.x1, &b.x2, &b.x3, &b.x4, &b.x5, &b.x6, &b.x7};
+                for (int s = 0; s < 8; ++s) {
+                    ASSERT_EQ(sa[s]->size(), sb[s]->size()) << where << " x" << s;
+                    for (int i = 0; i < sa[s]->size(); ++i)
+                        ASSERT_NEAR((*sa[s])[i], (*sb[s])[i], 1e-12) << where << " x" << s << "[" << i << "]";
+                }
+            }
+        }
+        for (int filter : {0, 3, 6}) {
+            test::RecordingList la, lb;
+            reports->LoadDataApplication(&la, kLastYear, filter, QString());
+            const AppStats ta = reports->AppTotals;
+            plain->LoadDataApplication(&lb, kLastYear, filter, QString());
+            EXPECT_EQ(la.rows.size(), lb.rows.size());
+            for (int i = 0; i < la.rows.size() && i < lb.rows.size(); ++i)
+                EXPECT_EQ(la.rows[i].mid(0, 6), lb.rows[i].mid(0, 6)) << when;
+            EXPECT_EQ(ta.ActiveSeconds, plain->AppTotals.ActiveSeconds);
+            EXPECT_EQ(ta.ActiveUser, plain->AppTotals.ActiveUser);
+            EXPECT_NEAR(ta.ActiveCPU, plain->AppTotals.ActiveCPU, 1e-12);
+        }
+    }
+
+    std::unique_ptr<DerivedTables> derived;
+    std::unique_ptr<HourwiseReports> plain;
+};
+
+TEST_F(SummaryTables, AnswerExactlyAsThePlainQueries)
+{
+    const auto rows = test::RandomRows(11, QDate(2007, 6, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 8000);
+    const size_t third = rows.size() / 3;
+    InsertAll(rows, 0, third);              // an older store's rows
+    ASSERT_FALSE(reports->UsesDerivedTables());
+    ASSERT_TRUE(derived->Prepare());
+    EXPECT_FALSE(derived->Ready());
+    EXPECT_DOUBLE_EQ(derived->Progress(), 0.0);
+    // Built in small steps while new rows keep arriving between them.
+    int steps = 0;
+    size_t next = third;
+    while (derived->Step(700)) {
+        ++steps;
+        EXPECT_FALSE(reports->UsesDerivedTables());
+        const size_t to = std::min(rows.size() - third, next + 150);
+        InsertAll(rows, next, to);
+        next = to;
+        EXPECT_GT(derived->Progress(), 0.0);
+    }
+    EXPECT_GE(steps, int(third / 700) - 1);
+    EXPECT_TRUE(derived->Ready());
+    EXPECT_DOUBLE_EQ(derived->Progress(), 1.0);
+    InsertAll(rows, next, rows.size());     // and rows written after the build
+    AddSample("Mail", 50, 40, 10, 30, 5, 0.50);
+    AddSample("Newcomer", 30, 30, 0, 30, 0, 0.10);
+    reports->SetAppType(QStringLiteral("Mail"), 3);
+    reports->SetAppType(QStringLiteral("Safari"), -1);
+    plain->GetAppType(QString(), true);
+    ExpectSameAsPlain("after build");
+
+    // A second start finds the tables complete and builds nothing.
+    DerivedTables again(mgr->Db, [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); });
+    ASSERT_TRUE(again.Prepare());
+    EXPECT_TRUE(again.Ready());
+    EXPECT_FALSE(again.Step(1000));
+}
+
+TEST_F(SummaryTables, ChangedRowsSendTheReportsBackToProcessesUntilRebuilt)
+{
+    const auto rows = test::RandomRows(5, QDate(2008, 6, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 1500);
+    InsertAll(rows, 0, rows.size());
+    ASSERT_TRUE(derived->Prepare());
+    while (derived->Step(100000)) {
+    }
+    ASSERT_TRUE(derived->Ready());
+
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("DELETE FROM processes WHERE app='Mail'")));
+    EXPECT_FALSE(derived->Ready());
+    EXPECT_FALSE(reports->UsesDerivedTables());
+    EXPECT_FALSE(reports->ApplicationLines(kLastYear, QString()).contains("Mail"));
+
+    ASSERT_TRUE(derived->Prepare());
+    while (derived->Step(400)) {
+    }
+    ASSERT_TRUE(derived->Ready());
+    ExpectSameAsPlain("after rebuild");
+}
+
+TEST_F(SummaryTables, AnEmptyStoreIsReadyAtOnceAndTriggersCountEveryRow)
+{
+    ASSERT_TRUE(derived->Prepare());
+    EXPECT_TRUE(derived->Ready());
+    EXPECT_FALSE(derived->Step(10));
+    Insert({"Mail", QDateTime(QDate(2009, 6, 19), QTime(10, 5)), 300, 200, 100, 50, 10, 0.25});
+    Insert({"Mail", QDateTime(QDate(2009, 6, 19), QTime(10, 10)), 100, 100, 0, 0, 0, 0.75});
+    const auto lines = reports->ApplicationLines(kThisWeek, QString());
+    ASSERT_TRUE(lines.contains("Mail"));
+    EXPECT_EQ(lines["Mail"].ActiveSeconds, 400);
+    EXPECT_DOUBLE_EQ(lines["Mail"].ActiveCPU, 0.5);
+    test::StoreInspector db(mgr->DataFilePath());
+    EXPECT_EQ(db.Count("SELECT rowCount FROM hw_app_dow WHERE app='Mail' AND day_of_week=6"), 2);
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"), 1);
+}
+
+TEST_F(SummaryTables, ACopyWithoutTheWriteLockBuildsNothing)
+{
+    Insert({"Mail", QDateTime(QDate(2009, 6, 19), QTime(10, 5)), 300, 200, 100, 50, 10, 0.25});
+    // The first copy owns the store's writes from its launch row on.
+    HourwiseEnv env;
+    env.dataFolder = dir.path();
+    env.clock = &clock;
+    HourwiseMgr second(env);
+    second.Init();
+    DerivedTables theirs(second.Db, [&](const QString& s, const QVariantList& v) { return second.DbWriteMutex(s, v); });
+    EXPECT_FALSE(theirs.Prepare());
+    EXPECT_FALSE(theirs.Step(1000));
+    EXPECT_FALSE(theirs.Ready());
+    test::StoreInspector db(mgr->DataFilePath());
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'hw_%'"), 0);
+}
+
+} // namespace
