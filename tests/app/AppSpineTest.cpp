@@ -24,7 +24,7 @@ protected:
     {
         if (!QFileInfo::exists(DataPath()))
             return 0;
-        StoreInspector db(DataPath());
+        StoreInspector db(DataPath(), /*quiet=*/true);
         return db.Count("SELECT COUNT(*) FROM launchStats WHERE action = 0");
     }
     QStringList Actions()

@@ -12,10 +12,13 @@ namespace hw::test {
 
 class StoreInspector {
 public:
-    explicit StoreInspector(const QString& path)
+    // A quiet inspector reports nothing itself: for polling a store that another
+    // process may still be creating.
+    explicit StoreInspector(const QString& path, bool quiet = false) : mQuiet(quiet)
     {
-        if (sql::Error e = mDb.Open(path, false))
+        if (sql::Error e = mDb.Open(path, false); e && !mQuiet)
             ADD_FAILURE() << "cannot open " << path.toStdString() << ": " << e.Text().toStdString();
+        mDb.Exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     }
     QStringList Tables()
     {
@@ -27,7 +30,8 @@ public:
     {
         sql::Error e;
         sql::Statement st = mDb.Prepare(sqlText, &e);
-        EXPECT_FALSE(e) << e.Text().toStdString();
+        if (!mQuiet)
+            EXPECT_FALSE(e) << e.Text().toStdString();
         return st.Next() ? st.Int(0) : -1;
     }
     QStringList Column(const QString& sqlText)
@@ -44,6 +48,7 @@ public:
 
 private:
     sql::Database mDb;
+    bool mQuiet = false;
 };
 
 } // namespace hw::test
