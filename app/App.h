@@ -4,6 +4,9 @@
 
 #include "app/Apv.h"
 #include "monitor/MonitorWnd.h"
+#include "reports/DerivedTables.h"
+#include "reports/DerivedTablesBuilder.h"
+#include "reports/HourwiseReports.h"
 #include "sampling/HourwiseMgr.h"
 
 #include <QObject>
@@ -41,6 +44,9 @@ public:
     bool IsQuitting = false;
 
     HourwiseMgr& Mgr() { return *mMgr; }
+    // The reports over the store and the live samples; exists after Open.
+    HourwiseReports* Reports() const { return mReports.get(); }
+    DerivedTables* Summaries() const { return mDerived.get(); }
     MonitorWnd* Monitor() const { return mMonitor; }
     void ShowMonitor();
 
@@ -53,9 +59,14 @@ public:
 private:
     void RestoreViewChecks();
     void ShowCritical(const QString& message);
+    void OpenReports();
 
     AppEnv mEnv;
+    SystemClock mSystemClock;
     std::unique_ptr<HourwiseMgr> mMgr;
+    std::unique_ptr<DerivedTables> mDerived;
+    std::unique_ptr<HourwiseReports> mReports;
+    std::unique_ptr<DerivedTablesBuilder> mBuilder;
     QPointer<MonitorWnd> mMonitor;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;

@@ -160,3 +160,63 @@ TEST_F(SummaryTables, ACopyWithoutTheWriteLockBuildsNothing)
 }
 
 } // namespace
+
+#include "reports/DerivedTablesBuilder.h"
+
+#include <QEventLoop>
+
+namespace {
+
+using namespace hw;
+
+class SummaryBuilder : public test::ReportFixture {};
+
+TEST_F(SummaryBuilder, BuildsInManyTurnsOfTheEventLoopWithRisingProgress)
+{
+    const auto rows = test::RandomRows(3, QDate(2008, 1, 1), QDateTime(QDate(2008, 3, 12), QTime(14, 0)), 20000);
+    {
+        sql::Transaction tx(mgr->Db);
+        for (const auto& r : rows)
+            Insert(r);
+        ASSERT_FALSE(tx.Commit());
+    }
+    DerivedTables tables(mgr->Db, [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); });
+    DerivedTablesBuilder builder(tables, 1);
+    QVector<double> progress;
+    bool finished = false, ready = false;
+    int ticks = 0;
+    QEventLoop loop;
+    QObject::connect(&builder, &DerivedTablesBuilder::ProgressChanged, [&](double p) { progress << p; });
+    QObject::connect(&builder, &DerivedTablesBuilder::Finished, [&](bool r) {
+        finished = true;
+        ready = r;
+        loop.quit();
+    });
+    // Another event source, standing in for the heartbeat, is served between steps.
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start();
+    ASSERT_TRUE(builder.Start());
+    loop.exec();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(ready);
+    EXPECT_TRUE(tables.Ready());
+    ASSERT_GE(progress.size(), 3);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+    EXPECT_GE(ticks, progress.size() - 1);
+
+    // Started again on the finished tables, it has nothing to do.
+    DerivedTablesBuilder again(tables, 1);
+    bool again_ready = false;
+    QObject::connect(&again, &DerivedTablesBuilder::Finished, [&](bool r) {
+        again_ready = r;
+        loop.quit();
+    });
+    EXPECT_FALSE(again.Start());
+    loop.exec();
+    EXPECT_TRUE(again_ready);
+}
+
+} // namespace
