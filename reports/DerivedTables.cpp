@@ -150,13 +150,12 @@ std::optional<DerivedTables::State> DerivedTables::ReadState() const
     return State{st.Int(0), st.Int(1), st.Int(2), st.Int(3)};
 }
 
-bool DerivedTables::RunAll(const QStringList& statements, const QVariantList& values)
+bool DerivedTables::RunAll(const QStringList& statements)
 {
-    if (mWrite(QStringLiteral("BEGIN IMMEDIATE"), {})) 
+    if (mWrite(QStringLiteral("BEGIN IMMEDIATE"), {}))
         return false;
     for (const QString& s : statements) {
-        const QVariantList v = s.count(QLatin1Char('?')) == values.size() ? values : QVariantList{};
-        if (sql::Error e = mWrite(s, v)) {
+        if (sql::Error e = mWrite(s, {})) {
             DebugMsg(e.Text());
             mDb.Exec(QStringLiteral("ROLLBACK"));
             return false;

@@ -63,7 +63,7 @@ private:
     };
     std::optional<State> ReadState() const;
     bool Create();
-    bool RunAll(const QStringList& statements, const QVariantList& values = {});
+    bool RunAll(const QStringList& statements);
 
     sql::Database& mDb;
     WriteFn mWrite;
