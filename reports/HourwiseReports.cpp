@@ -12,6 +12,11 @@ HourwiseReports::HourwiseReports(HourwiseMgr& mgr, const Clock& clock)
 {
 }
 
+SqlFragment HourwiseReports::FormatRangeCondition(int range, const QString& column) const
+{
+    return hw::FormatRangeCondition(range, column, mClock.Now());
+}
+
 bool HourwiseReports::UsesDerivedTables() const { return mDerived && mDerived->Ready(); }
 
 SqlFragment HourwiseReports::ApplicationQuery(int range, const QString& search) const

@@ -21,6 +21,9 @@ class HourwiseReports {
 public:
     HourwiseReports(HourwiseMgr& mgr, const Clock& clock);
 
+    // The condition of a range over a column, as of the clock's now.
+    SqlFragment FormatRangeCondition(int range, const QString& column) const;
+
     // Fills the list with one line per application of the range (stored rows plus
     // the live samples of the current segment), filtered by category (0: all but
     // "Ignored") and by search text, and replaces AppTotals. No list, no work.

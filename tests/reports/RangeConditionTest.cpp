@@ -139,6 +139,11 @@ TEST_F(RangeOnStore, MidnightRowsBelongToOnePeriodAndWeekendsKeepsTheSearch)
     EXPECT_EQ(count(kWeekends, QStringLiteral("mai")), 2);
     EXPECT_EQ(count(kWeekends, {}), 3);
     EXPECT_EQ(count(kWeekends, QStringLiteral("it's")), 0);
+
+    // The reports read "now" from their clock.
+    clock.Set(QDateTime(QDate(2008, 4, 1), QTime(0, 0, 1)));
+    EXPECT_EQ(reports->FormatRangeCondition(kThisWeek, "stamp").Rendered(),
+              " stamp >= '2008-03-30 00:00:00' AND stamp < '2008-04-06 00:00:00' ");
 }
 
 } // namespace
