@@ -103,7 +103,7 @@ bool EnsureRaw(const QString& dir, const Store& s)
     return true;
 }
 
-// The stamp index alone: the plain queries as the reporting issue measures them.
+// The stamp index alone: the store as the plain queries read it.
 bool EnsureIndexed(const QString& dir, const Store& s)
 {
     const QString path = DataIn(FolderOf(dir, s, "indexed"));

@@ -1,5 +1,4 @@
 #include "ReportFixture.h"
-#include "support/StoreInspector.h"
 
 namespace {
 
