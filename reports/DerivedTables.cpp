@@ -122,9 +122,15 @@ bool IsWeekdayRange(int range)
 
 } // namespace
 
-sql::Error EnsureReportIndexes(sql::Database& db)
+const char kStampIndex[] = "CREATE INDEX IF NOT EXISTS hw_processes_stamp ON processes ( stamp )";
+
+sql::Error EnsureReportIndexes(sql::Database& db) { return db.Exec(QString::fromLatin1(kStampIndex)); }
+
+bool StampIndexMissing(sql::Database& db)
 {
-    return db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS hw_processes_stamp ON processes ( stamp )"));
+    sql::Statement st = db.Prepare(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"));
+    return st.Next() && st.Int(0) == 0;
 }
 
 const QStringList& DerivedTables::TableNames()
@@ -193,8 +199,6 @@ bool DerivedTables::Create()
 
 bool DerivedTables::Prepare()
 {
-    if (sql::Error e = mWrite(QStringLiteral("CREATE INDEX IF NOT EXISTS hw_processes_stamp ON processes ( stamp )"), {}))
-        return false;
     const auto state = ReadState();
     if (state && state->version == kLayoutVersion && state->valid)
         return true;
@@ -237,6 +241,14 @@ double DerivedTables::Progress() const
         return 1.0;
     return double(s->cursor) / double(s->watermark);
 }
+
+qint64 DerivedTables::StoredRows() const
+{
+    sql::Statement st = mDb.Prepare(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM processes"));
+    return st.Next() ? st.Int(0) : 0;
+}
+
+bool DerivedTables::CreateStampIndex() { return !mWrite(QString::fromLatin1(kStampIndex), {}) && !StampIndexMissing(mDb); }
 
 qint64 DerivedTables::Remaining() const
 {

@@ -23,9 +23,11 @@
 
 namespace hw {
 
-// Creates the index on processes(stamp) if missing, so a date range costs what it
-// holds and not the whole history.
+// The index on processes(stamp), so a date range costs what it holds and not the
+// whole history.
+extern const char kStampIndex[];
 sql::Error EnsureReportIndexes(sql::Database& db);
+bool StampIndexMissing(sql::Database& db);
 
 class DerivedTables {
 public:
@@ -34,10 +36,14 @@ public:
     using WriteFn = std::function<sql::Error(const QString&, const QVariantList&)>;
     DerivedTables(sql::Database& db, WriteFn write);
 
-    // Creates the stamp index, and the tables with their triggers when they are
-    // missing, of another layout or invalid. Returns false when that failed (also
-    // when another process owns the store's writes); the reports then read processes.
+    // Creates the tables with their triggers when they are missing, of another
+    // layout or invalid. Returns false when that failed (also when another process
+    // owns the store's writes); the reports then read processes.
     bool Prepare();
+    // The stamp index through the write path; true when it exists afterwards.
+    bool CreateStampIndex();
+    // The highest rowid of processes: about the number of stored rows.
+    qint64 StoredRows() const;
     // Adds up to maxRows of the rows that predate the triggers. Returns true while
     // rows remain and the last step made progress.
     bool Step(int maxRows);
@@ -56,6 +62,7 @@ public:
                                                     const QDateTime& now);
 
     static const QStringList& TableNames();
+    sql::Database& Db() const { return mDb; }
 
 private:
     struct State {

@@ -139,6 +139,8 @@ TEST_F(SummaryTables, AnEmptyStoreIsReadyAtOnceAndTriggersCountEveryRow)
     EXPECT_DOUBLE_EQ(lines["Mail"].ActiveCPU, 0.5);
     test::StoreInspector db(mgr->DataFilePath());
     EXPECT_EQ(db.Count("SELECT rowCount FROM hw_app_dow WHERE app='Mail' AND day_of_week=6"), 2);
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"), 0);
+    EXPECT_TRUE(derived->CreateStampIndex());
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"), 1);
 }
 
@@ -169,7 +171,71 @@ namespace {
 
 using namespace hw;
 
-class SummaryBuilder : public test::ReportFixture {};
+class SummaryBuilder : public test::ReportFixture {
+protected:
+    void Fill(int count)
+    {
+        const auto rows = test::RandomRows(3, QDate(2008, 1, 1), QDateTime(QDate(2008, 3, 12), QTime(14, 0)), count);
+        sql::Transaction tx(mgr->Db);
+        for (const auto& r : rows)
+            Insert(r);
+        ASSERT_FALSE(tx.Commit());
+    }
+    DerivedTables::WriteFn Writer()
+    {
+        return [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); };
+    }
+    // Runs the event loop until the builder finishes; returns its answer.
+    static bool RunToEnd(DerivedTablesBuilder& builder, bool started, bool expectStarted)
+    {
+        EXPECT_EQ(started, expectStarted);
+        bool ready = false;
+        QEventLoop loop;
+        QObject::connect(&builder, &DerivedTablesBuilder::Finished, &loop, [&](bool r) {
+            ready = r;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return ready;
+    }
+};
+
+TEST_F(SummaryBuilder, ALargeStoreGetsItsStampIndexFromAWorkerThread)
+{
+    Fill(3000);
+    DerivedTables tables(mgr->Db, Writer());
+    ASSERT_TRUE(StampIndexMissing(mgr->Db));
+    DerivedTablesBuilder builder(tables, 40, /*syncIndexRows=*/0);
+    bool started = builder.Start();
+    // The tables and their triggers exist at once; the index comes later.
+    EXPECT_TRUE(StampIndexMissing(mgr->Db));
+    EXPECT_TRUE(RunToEnd(builder, started, true));
+    EXPECT_FALSE(StampIndexMissing(mgr->Db));
+    EXPECT_TRUE(tables.Ready());
+
+    // A small store gets it at once.
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("DROP INDEX hw_processes_stamp")));
+    DerivedTablesBuilder small(tables, 40);
+    started = small.Start();
+    EXPECT_FALSE(StampIndexMissing(mgr->Db));
+    EXPECT_TRUE(RunToEnd(small, started, false));
+}
+
+TEST_F(SummaryBuilder, ABuilderDestroyedWhileIndexingStopsCleanly)
+{
+    Fill(3000);
+    DerivedTables tables(mgr->Db, Writer());
+    {
+        DerivedTablesBuilder builder(tables, 40, 0);
+        EXPECT_TRUE(builder.Start());
+    }
+    // Whatever the worker finished, the store is whole and a new start completes it.
+    DerivedTablesBuilder again(tables, 40, 0);
+    const bool started = again.Start();
+    EXPECT_TRUE(RunToEnd(again, started, started));
+    EXPECT_TRUE(tables.Ready());
+}
 
 TEST_F(SummaryBuilder, BuildsInManyTurnsOfTheEventLoopWithRisingProgress)
 {
@@ -181,7 +247,7 @@ TEST_F(SummaryBuilder, BuildsInManyTurnsOfTheEventLoopWithRisingProgress)
         ASSERT_FALSE(tx.Commit());
     }
     DerivedTables tables(mgr->Db, [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); });
-    DerivedTablesBuilder builder(tables, 1);
+    DerivedTablesBuilder builder(tables, 1, 0);
     QVector<double> progress;
     bool finished = false, ready = false;
     int ticks = 0;
