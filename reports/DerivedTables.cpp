@@ -167,7 +167,19 @@ bool DerivedTables::RunAll(const QStringList& statements)
             return false;
         }
     }
-    return !mWrite(QStringLiteral("COMMIT"), {});
+    return Commit();
+}
+
+bool DerivedTables::Commit()
+{
+    // A commit that fails (the file busy or full) must not leave the transaction
+    // open: every later write of the sampling would end up inside it.
+    if (sql::Error e = mWrite(QStringLiteral("COMMIT"), {})) {
+        DebugMsg(e.Text());
+        mDb.Exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return true;
 }
 
 bool DerivedTables::Create()
@@ -225,7 +237,7 @@ bool DerivedTables::Step(int maxRows)
             return false;
         }
     }
-    if (mWrite(QStringLiteral("COMMIT"), {}))
+    if (!Commit())
         return false;
     // A write path that refused (another process owns the store) makes no progress.
     const auto after = ReadState();

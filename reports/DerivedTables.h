@@ -71,6 +71,7 @@ private:
     std::optional<State> ReadState() const;
     bool Create();
     bool RunAll(const QStringList& statements);
+    bool Commit();
 
     sql::Database& mDb;
     WriteFn mWrite;

@@ -9,11 +9,14 @@
 
 #include "StoreGenerator.h"
 #include "reports/DerivedTables.h"
+#include "reports/DerivedTablesBuilder.h"
 #include "reports/HourwiseReports.h"
 #include "reports/RangeCondition.h"
 #include "sampling/HourwiseMgr.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -288,6 +291,43 @@ int main(int argc, char** argv)
                     qPrintable(big.label), without, with);
     }
     QDir(dir + "/noindex-" + QString::number(big.days) + "d").removeRecursively();
+
+    {
+        // Start-up on an older store of the largest size: how long opening blocks,
+        // how long the event loop ever waits between two turns while the index and
+        // the summary tables are made, and how long until the reports are fast.
+        const QString folder = dir + "/startup-" + QString::number(big.days) + "d";
+        CopyFile(RawPath(dir, big), DataIn(folder));
+        {
+            Session s(folder, false);
+            DerivedTables tables(s.mgr->Db, [&](const QString& st, const QVariantList& v) {
+                return s.mgr->DbWriteMutex(st, v);
+            });
+            DerivedTablesBuilder builder(tables);
+            QEventLoop loop;
+            QElapsedTimer total, sinceTick;
+            double longestGap = 0;
+            int ticks = 0;
+            QTimer tick;
+            tick.setInterval(10);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+                sinceTick.restart();
+                ++ticks;
+            });
+            QObject::connect(&builder, &DerivedTablesBuilder::Finished, &loop, &QEventLoop::quit);
+            total.start();
+            const double startMs = Ms([&] { builder.Start(); });
+            sinceTick.start();
+            tick.start();
+            loop.exec();
+            std::printf("\nstart-up on an older %s store: Start() blocked %.0f ms; built in %.1f s; "
+                        "longest wait between event-loop turns %.0f ms (%d turns of a 10 ms timer); ready: %s\n",
+                        qPrintable(big.label), startMs, total.elapsed() / 1000.0, longestGap, ticks,
+                        tables.Ready() ? "yes" : "no");
+        }
+        QDir(folder).removeRecursively();
+    }
 
     std::vector<std::map<int, Timing>> plain, derived;
     std::map<int, QList<QStringList>> plainLines, derivedLines;

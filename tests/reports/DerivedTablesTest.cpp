@@ -2,6 +2,8 @@
 #include "reports/DerivedTables.h"
 #include "support/StoreInspector.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using namespace hw;
@@ -142,6 +144,30 @@ TEST_F(SummaryTables, AnEmptyStoreIsReadyAtOnceAndTriggersCountEveryRow)
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"), 0);
     EXPECT_TRUE(derived->CreateStampIndex());
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"), 1);
+}
+
+TEST_F(SummaryTables, AStepWhoseCommitFailsLeavesNoTransactionOpen)
+{
+    const auto rows = test::RandomRows(9, QDate(2009, 1, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 500);
+    InsertAll(rows, 0, rows.size());
+    ASSERT_TRUE(derived->Prepare());
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+    {
+        // A reader in the middle of a statement keeps the commit from taking the file.
+        test::StoreInspector reader(mgr->DataFilePath());
+        sql::Statement open = reader.Db().Prepare(QStringLiteral("SELECT app FROM processes"));
+        ASSERT_TRUE(open.Next());
+        EXPECT_FALSE(derived->Step(100));
+        EXPECT_NE(sqlite3_get_autocommit(mgr->Db.Handle()), 0);
+        EXPECT_DOUBLE_EQ(derived->Progress(), 0.0);
+    }
+    // The sampling's next write is its own and stays.
+    Insert({"Mail", QDateTime(QDate(2009, 6, 20), QTime(9, 0)), 10, 10});
+    while (derived->Step(100)) {
+    }
+    EXPECT_TRUE(derived->Ready());
+    test::StoreInspector after(mgr->DataFilePath());
+    EXPECT_EQ(after.Count("SELECT SUM(rowCount) FROM hw_app_day"), qint64(rows.size()) + 1);
 }
 
 TEST_F(SummaryTables, ACopyWithoutTheWriteLockBuildsNothing)
