@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTimer>
 
 namespace hw {
@@ -36,11 +37,36 @@ void App::Open()
     mMgr->Init();
     if (mMgr->CriticalRaised())
         return;
+    OpenReports();
     if (!mMgr->CanSample())
         NoticeBlind();
     RestoreViewChecks();
     if (mEnv.showWindows)
         ShowMonitor();
+}
+
+void App::OpenReports()
+{
+    mDerived = std::make_unique<DerivedTables>(
+        mMgr->Db, [this](const QString& s, const QVariantList& v) { return mMgr->DbWriteMutex(s, v); });
+    mReports = std::make_unique<HourwiseReports>(*mMgr, mEnv.clock ? *mEnv.clock : mSystemClock);
+    mReports->SetDerivedTables(mDerived.get());
+
+    // An older store gets its summary tables built in short steps between the
+    // heartbeats; until they are complete the reports read the rows themselves.
+    mBuilder = std::make_unique<DerivedTablesBuilder>(*mDerived);
+    if (mBuilder->Start() && mEnv.showWindows) {
+        auto* dialog = new QProgressDialog(tr("Preparing the reports of your activity history\u2026"), QString(), 0, 1000);
+        dialog->setWindowTitle(Apv::AppName());
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->setCancelButton(nullptr);
+        dialog->setMinimumDuration(1000);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(mBuilder.get(), &DerivedTablesBuilder::ProgressChanged, dialog,
+                [dialog](double p) { dialog->setValue(int(p * 1000)); });
+        connect(mBuilder.get(), &DerivedTablesBuilder::Finished, dialog, &QProgressDialog::close);
+        connect(mBuilder.get(), &QObject::destroyed, dialog, &QProgressDialog::close);
+    }
 }
 
 void App::RestoreViewChecks()
@@ -71,6 +97,9 @@ void App::Close()
     if (mClosed)
         return;
     mClosed = true;
+    // The build resumes at the next launch from where it stopped; it must not
+    // outlive the store's connection.
+    mBuilder.reset();
     mMgr->CleanUp();
     for (auto& hook : mCloseHooks)
         hook();

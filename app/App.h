@@ -5,6 +5,9 @@
 #include "app/Apv.h"
 #include "monitor/MonitorWnd.h"
 #include "prefs/BPrefs.h"
+#include "reports/DerivedTables.h"
+#include "reports/DerivedTablesBuilder.h"
+#include "reports/HourwiseReports.h"
 #include "sampling/HourwiseMgr.h"
 
 #include <QObject>
@@ -62,6 +65,9 @@ public:
     HourwiseMgr& Mgr() { return *mMgr; }
     BPrefs& Prefs() { return *mPrefs; }
     const ViewChecks& Checks() const { return mChecks; }
+    // The reports over the store and the live samples; exists after Open.
+    HourwiseReports* Reports() const { return mReports.get(); }
+    DerivedTables* Summaries() const { return mDerived.get(); }
     MonitorWnd* Monitor() const { return mMonitor; }
     void ShowMonitor();
 
@@ -76,11 +82,16 @@ private:
     void ShowCritical(const QString& message);
     // Says once that nothing can be recorded here, without stopping anything.
     void NoticeBlind();
+    void OpenReports();
 
     AppEnv mEnv;
+    SystemClock mSystemClock;
     std::unique_ptr<HourwiseMgr> mMgr;
     std::unique_ptr<BPrefs> mPrefs;
     ViewChecks mChecks;
+    std::unique_ptr<DerivedTables> mDerived;
+    std::unique_ptr<HourwiseReports> mReports;
+    std::unique_ptr<DerivedTablesBuilder> mBuilder;
     QPointer<MonitorWnd> mMonitor;
     QPointer<QWidget> mBlindNotice;
     std::vector<std::function<void()>> mCloseHooks;

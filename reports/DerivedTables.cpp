@@ -1,0 +1,324 @@
+#include "reports/DerivedTables.h"
+
+#include "reports/RangeCondition.h"
+#include "sampling/DebugLog.h"
+
+namespace hw {
+
+namespace {
+
+constexpr qint64 kLayoutVersion = 1;
+
+struct KeyColumn {
+    const char* name;
+    const char* type;
+    const char* expr; // over a processes row; "R." stands for the row
+};
+
+struct Summary {
+    const char* table;
+    std::vector<KeyColumn> keys;
+};
+
+const std::vector<Summary>& Summaries()
+{
+    static const std::vector<Summary> s = {
+        {"hw_app_day",
+         {{"day", "TEXT", "substr(R.stamp, 1, 10)"}, {"app", "TEXT", "R.app"},
+          {"day_of_week", "INTEGER", "R.day_of_week"}, {"day_of_year", "INTEGER", "R.day_of_year"}}},
+        {"hw_app_dow", {{"day_of_week", "INTEGER", "R.day_of_week"}, {"app", "TEXT", "R.app"}}},
+        {"hw_app_hour",
+         {{"hour", "TEXT", "substr(R.stamp, 1, 13)"}, {"app", "TEXT", "R.app"},
+          {"hour_of_month", "INTEGER", "R.hour_of_month"}}},
+        {"hw_week_seg",
+         {{"seg_of_week", "INTEGER", "R.seg_of_week"}, {"day_of_week", "INTEGER", "R.day_of_week"},
+          {"seg_of_day", "INTEGER", "R.seg_of_day"}}},
+        {"hw_app_week_seg",
+         {{"app", "TEXT", "R.app"}, {"seg_of_week", "INTEGER", "R.seg_of_week"},
+          {"day_of_week", "INTEGER", "R.day_of_week"}, {"seg_of_day", "INTEGER", "R.seg_of_day"}}},
+    };
+    return s;
+}
+
+// The sums every summary keeps, with what each adds up from a processes row.
+const std::vector<std::pair<const char*, const char*>> kSums = {
+    {"secsActive", "R.secsActive"}, {"secsUser", "R.secsUser"}, {"secsMous", "R.secsMous"},
+    {"secsKeyb", "R.secsKeyb"},     {"secsOthr", "R.secsOthr"}, {"cpuSum", "R.averageCPU"},
+    {"rowCount", "1"}};
+
+QString Expr(const char* e, const QString& row)
+{
+    QString s = QString::fromLatin1(e);
+    s.replace(QStringLiteral("R."), row);
+    return s;
+}
+
+QString CreateTable(const Summary& t)
+{
+    QStringList cols, keys;
+    for (const KeyColumn& k : t.keys) {
+        cols << QStringLiteral("%1 %2 NOT NULL").arg(QLatin1String(k.name), QLatin1String(k.type));
+        keys << QLatin1String(k.name);
+    }
+    for (const auto& [name, expr] : kSums)
+        cols << QStringLiteral("%1 %2 NOT NULL DEFAULT 0")
+                    .arg(QLatin1String(name), QLatin1String(qstrcmp(name, "cpuSum") == 0 ? "REAL" : "INTEGER"));
+    return QStringLiteral("CREATE TABLE %1 ( %2, PRIMARY KEY ( %3 ) ) WITHOUT ROWID")
+        .arg(QLatin1String(t.table), cols.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")));
+}
+
+// The trigger's statements for one summary: plain INSERT OR IGNORE and UPDATE, which
+// every SQLite 3 understands, so any program that writes the file keeps them.
+QString TriggerBody(const Summary& t)
+{
+    QStringList keyNames, keyValues, match, sets;
+    for (const KeyColumn& k : t.keys) {
+        keyNames << QLatin1String(k.name);
+        keyValues << Expr(k.expr, QStringLiteral("new."));
+        match << QStringLiteral("%1 = %2").arg(QLatin1String(k.name), Expr(k.expr, QStringLiteral("new.")));
+    }
+    for (const auto& [name, expr] : kSums)
+        sets << QStringLiteral("%1 = %1 + %2").arg(QLatin1String(name), Expr(expr, QStringLiteral("new.")));
+    return QStringLiteral("INSERT OR IGNORE INTO %1 ( %2 ) VALUES ( %3 ); UPDATE %1 SET %4 WHERE %5;")
+        .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), keyValues.join(QStringLiteral(", ")),
+             sets.join(QStringLiteral(", ")), match.join(QStringLiteral(" AND ")));
+}
+
+// Adds the rows with rowid in (?, ?] to one summary.
+QString BatchInsert(const Summary& t)
+{
+    QStringList keyNames, keyExprs, sums, sumNames, updates;
+    for (const KeyColumn& k : t.keys) {
+        keyNames << QLatin1String(k.name);
+        keyExprs << Expr(k.expr, QString());
+    }
+    for (const auto& [name, expr] : kSums) {
+        sumNames << QLatin1String(name);
+        const QString e = Expr(expr, QString());
+        sums << (qstrcmp(name, "cpuSum") == 0 ? QStringLiteral("TOTAL(%1)").arg(e) : QStringLiteral("SUM(%1)").arg(e));
+        updates << QStringLiteral("%1 = %1 + excluded.%1").arg(QLatin1String(name));
+    }
+    return QStringLiteral("INSERT INTO %1 ( %2, %3 ) SELECT %4, %5 FROM processes WHERE rowid > ? AND rowid <= ? "
+                          "GROUP BY %4 ON CONFLICT ( %2 ) DO UPDATE SET %6")
+        .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), sumNames.join(QStringLiteral(", ")),
+             keyExprs.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+}
+
+const QString kSumsSelect = QStringLiteral(
+    "SUM(secsActive), SUM(secsUser), SUM(secsMous), SUM(secsKeyb), ");
+
+// A period as a condition on a summary's day or hour text: both begin with the
+// date, so date-only bounds cut them exactly where the stamps are cut.
+SqlFragment PeriodCondition(const QString& column, const PeriodBounds& p)
+{
+    return {QLatin1Char(' ') + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? "),
+            {p.first.toString(QStringLiteral("yyyy-MM-dd")), p.next.toString(QStringLiteral("yyyy-MM-dd"))}};
+}
+
+bool IsWeekdayRange(int range)
+{
+    return (range >= kSundays && range <= kSaturdays) || range == kWeekdays || range == kWeekends;
+}
+
+} // namespace
+
+const char kStampIndex[] = "CREATE INDEX IF NOT EXISTS hw_processes_stamp ON processes ( stamp )";
+
+sql::Error EnsureReportIndexes(sql::Database& db) { return db.Exec(QString::fromLatin1(kStampIndex)); }
+
+bool StampIndexMissing(sql::Database& db)
+{
+    sql::Statement st = db.Prepare(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"));
+    return st.Next() && st.Int(0) == 0;
+}
+
+const QStringList& DerivedTables::TableNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const Summary& s : Summaries())
+            n << QLatin1String(s.table);
+        n << QStringLiteral("hw_report_state");
+        return n;
+    }();
+    return names;
+}
+
+DerivedTables::DerivedTables(sql::Database& db, WriteFn write) : mDb(db), mWrite(std::move(write)) {}
+
+std::optional<DerivedTables::State> DerivedTables::ReadState() const
+{
+    sql::Statement st =
+        mDb.Prepare(QStringLiteral("SELECT version, watermark, cursor, valid FROM hw_report_state LIMIT 1"));
+    if (!st.Next())
+        return std::nullopt;
+    return State{st.Int(0), st.Int(1), st.Int(2), st.Int(3)};
+}
+
+bool DerivedTables::RunAll(const QStringList& statements)
+{
+    if (mWrite(QStringLiteral("BEGIN IMMEDIATE"), {}))
+        return false;
+    for (const QString& s : statements) {
+        if (sql::Error e = mWrite(s, {})) {
+            DebugMsg(e.Text());
+            mDb.Exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    return Commit();
+}
+
+bool DerivedTables::Commit()
+{
+    // A commit that fails (the file busy or full) must not leave the transaction
+    // open: every later write of the sampling would end up inside it.
+    if (sql::Error e = mWrite(QStringLiteral("COMMIT"), {})) {
+        DebugMsg(e.Text());
+        mDb.Exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return true;
+}
+
+bool DerivedTables::Create()
+{
+    QStringList s;
+    for (const QString& t : TableNames())
+        s << QStringLiteral("DROP TABLE IF EXISTS %1").arg(t);
+    for (const char* trig : {"hw_processes_insert", "hw_processes_update", "hw_processes_delete"})
+        s << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trig));
+    s << QStringLiteral("CREATE TABLE hw_report_state ( version INTEGER NOT NULL, watermark INTEGER NOT NULL, "
+                        "cursor INTEGER NOT NULL, valid INTEGER NOT NULL )");
+    QString body;
+    for (const Summary& t : Summaries()) {
+        s << CreateTable(t);
+        body += TriggerBody(t) + QLatin1Char(' ');
+    }
+    s << QStringLiteral("CREATE TRIGGER hw_processes_insert AFTER INSERT ON processes BEGIN %1 END").arg(body);
+    for (const char* what : {"update", "delete"})
+        s << QStringLiteral("CREATE TRIGGER hw_processes_%1 AFTER %2 ON processes BEGIN "
+                            "UPDATE hw_report_state SET valid = 0; END")
+                 .arg(QLatin1String(what), QString::fromLatin1(what).toUpper());
+    // Read inside the same write transaction as the triggers' creation: no row can
+    // fall between the rows the steps add and the rows the triggers add.
+    s << QStringLiteral("INSERT INTO hw_report_state ( version, watermark, cursor, valid ) "
+                        "SELECT %1, IFNULL(MAX(rowid), 0), 0, 1 FROM processes")
+             .arg(kLayoutVersion);
+    return RunAll(s);
+}
+
+bool DerivedTables::Prepare()
+{
+    const auto state = ReadState();
+    if (state && state->version == kLayoutVersion && state->valid)
+        return true;
+    return Create() && ReadState().has_value();
+}
+
+bool DerivedTables::Step(int maxRows)
+{
+    const auto state = ReadState();
+    if (!state || !state->valid || state->cursor >= state->watermark)
+        return false;
+    const qint64 hi = std::min(state->watermark, state->cursor + qMax(1, maxRows));
+    QStringList s;
+    for (const Summary& t : Summaries())
+        s << BatchInsert(t);
+    s << QStringLiteral("UPDATE hw_report_state SET cursor = ? WHERE cursor = ?");
+    if (mWrite(QStringLiteral("BEGIN IMMEDIATE"), {}))
+        return false;
+    for (int i = 0; i < s.size(); ++i) {
+        const QVariantList v = i + 1 < s.size() ? QVariantList{state->cursor, hi} : QVariantList{hi, state->cursor};
+        if (sql::Error e = mWrite(s[i], v)) {
+            DebugMsg(e.Text());
+            mDb.Exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    if (!Commit())
+        return false;
+    // A write path that refused (another process owns the store) makes no progress.
+    const auto after = ReadState();
+    return after && after->cursor > state->cursor && after->cursor < after->watermark;
+}
+
+double DerivedTables::Progress() const
+{
+    const auto s = ReadState();
+    if (!s)
+        return 0.0;
+    if (s->watermark <= 0 || s->cursor >= s->watermark)
+        return 1.0;
+    return double(s->cursor) / double(s->watermark);
+}
+
+qint64 DerivedTables::StoredRows() const
+{
+    sql::Statement st = mDb.Prepare(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM processes"));
+    return st.Next() ? st.Int(0) : 0;
+}
+
+bool DerivedTables::CreateStampIndex() { return !mWrite(QString::fromLatin1(kStampIndex), {}) && !StampIndexMissing(mDb); }
+
+qint64 DerivedTables::Remaining() const
+{
+    const auto s = ReadState();
+    return s ? qMax<qint64>(0, s->watermark - s->cursor) : 0;
+}
+
+bool DerivedTables::Ready() const
+{
+    const auto s = ReadState();
+    return s && s->version == kLayoutVersion && s->valid && s->cursor >= s->watermark;
+}
+
+std::optional<SqlFragment> DerivedTables::ApplicationQuery(int range, const QString& search, const QDateTime& now)
+{
+    const QString head = QStringLiteral("SELECT app, SUM(secsActive), SUM(secsUser), SUM(secsMous), SUM(secsKeyb),  "
+                                        "SUM(secsOthr), TOTAL(cpuSum) / SUM(rowCount), 0 FROM ");
+    if (range == kToday || range == kYesterday)
+        return std::nullopt;
+    if (const auto p = PeriodOf(range, now.date()))
+        return head + QStringLiteral("hw_app_day WHERE ") + SearchFilter(search) + PeriodCondition(QStringLiteral("day"), *p)
+            + QStringLiteral(" GROUP BY app");
+    if (IsWeekdayRange(range))
+        return head + QStringLiteral("hw_app_dow WHERE ") + SearchFilter(search)
+            + FormatRangeCondition(range, QStringLiteral("day_of_week"), now) + QStringLiteral(" GROUP BY app");
+    return std::nullopt;
+}
+
+std::optional<SqlFragment> DerivedTables::TimelineQuery(int range, int resolution, const QString& search,
+                                                        const QDateTime& now)
+{
+    auto select = [&](const QString& bucket, const QString& table, const SqlFragment& where) {
+        return QStringLiteral("SELECT ") + bucket + QStringLiteral(", ") + kSumsSelect
+            + QStringLiteral(" TOTAL(cpuSum) / SUM(rowCount), SUM(rowCount) FROM ") + table + QStringLiteral(" WHERE ")
+            + where + QStringLiteral(" GROUP BY ") + bucket + QStringLiteral(" ORDER BY ") + bucket;
+    };
+    // The per-bucket table has no application; a search picks the matching names
+    // first and then reads only their buckets.
+    auto weekBuckets = [&](const QString& bucket) {
+        const SqlFragment condition = FormatRangeCondition(range, QStringLiteral("day_of_week"), now);
+        if (search.isEmpty())
+            return select(bucket, QStringLiteral("hw_week_seg"), condition);
+        const SqlFragment names{QStringLiteral(" app IN ( SELECT DISTINCT app FROM hw_app_dow WHERE app LIKE ? ) AND "),
+                                {QLatin1Char('%') + search + QLatin1Char('%')}};
+        return select(bucket, QStringLiteral("hw_app_week_seg"), names + condition);
+    };
+    const auto period = PeriodOf(range, now.date());
+    if (resolution == 0 && range >= kSundays && range <= kSaturdays)
+        return weekBuckets(QStringLiteral("seg_of_day"));
+    if (resolution == 2 && (range == kWeekdays || range == kWeekends))
+        return weekBuckets(QStringLiteral("seg_of_week"));
+    if (resolution == 1 && period && (range == kThisMonth || range == kLastMonth))
+        return select(QStringLiteral("hour_of_month"), QStringLiteral("hw_app_hour"),
+                      SearchFilter(search) + PeriodCondition(QStringLiteral("hour"), *period));
+    if (resolution == 3 && period && (range == kThisYear || range == kLastYear))
+        return select(QStringLiteral("day_of_year"), QStringLiteral("hw_app_day"),
+                      SearchFilter(search) + PeriodCondition(QStringLiteral("day"), *period));
+    return std::nullopt;
+}
+
+} // namespace hw

@@ -1,0 +1,80 @@
+#pragma once
+// Summary tables beside processes that keep reports instant over years of rows.
+//
+// processes stays the record of truth and keeps its shape; these tables hold its
+// sums per application and day, per application and weekday, per application and
+// hour, and per five-minute bucket of the week, with the sum and count behind the
+// processor average. Triggers inside the file keep them current in the same
+// transaction as every new row, whichever program writes it. A store that lacks
+// them gets them built from its rows in bounded steps, so sampling never waits:
+// rows up to the "watermark" (the last rowid when the triggers were made) are
+// added by the steps, every later row by the triggers. An update or delete of a
+// row marks the tables invalid; the next start-up rebuilds them, and until then
+// the reports read processes.
+
+#include "platform/Sqlite.h"
+#include "reports/SqlFragment.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+namespace hw {
+
+// The index on processes(stamp), so a date range costs what it holds and not the
+// whole history.
+extern const char kStampIndex[];
+sql::Error EnsureReportIndexes(sql::Database& db);
+bool StampIndexMissing(sql::Database& db);
+
+class DerivedTables {
+public:
+    // Every change goes through write (the store's locked write path); reads run
+    // on db directly.
+    using WriteFn = std::function<sql::Error(const QString&, const QVariantList&)>;
+    DerivedTables(sql::Database& db, WriteFn write);
+
+    // Creates the tables with their triggers when they are missing, of another
+    // layout or invalid. Returns false when that failed (also when another process
+    // owns the store's writes); the reports then read processes.
+    bool Prepare();
+    // The stamp index through the write path; true when it exists afterwards.
+    bool CreateStampIndex();
+    // The highest rowid of processes: about the number of stored rows.
+    qint64 StoredRows() const;
+    // Adds up to maxRows of the rows that predate the triggers. Returns true while
+    // rows remain and the last step made progress.
+    bool Step(int maxRows);
+    // Share of the rows that predate the triggers already added, 0 to 1.
+    double Progress() const;
+    // Rows still to add.
+    qint64 Remaining() const;
+    // Complete and valid: the reports may read the tables.
+    bool Ready() const;
+
+    // The queries over the tables that answer exactly as the plain ones over
+    // processes; nothing where processes itself is the short way (today and
+    // yesterday, the two weeks) or for an unknown range.
+    static std::optional<SqlFragment> ApplicationQuery(int range, const QString& search, const QDateTime& now);
+    static std::optional<SqlFragment> TimelineQuery(int range, int resolution, const QString& search,
+                                                    const QDateTime& now);
+
+    static const QStringList& TableNames();
+    sql::Database& Db() const { return mDb; }
+
+private:
+    struct State {
+        qint64 version = 0, watermark = 0, cursor = 0, valid = 0;
+    };
+    std::optional<State> ReadState() const;
+    bool Create();
+    bool RunAll(const QStringList& statements);
+    bool Commit();
+
+    sql::Database& mDb;
+    WriteFn mWrite;
+};
+
+} // namespace hw

@@ -1,0 +1,185 @@
+#include "reports/HourwiseReports.h"
+
+#include "reports/DerivedTables.h"
+#include "reports/RangeCondition.h"
+#include "sampling/DebugLog.h"
+#include "sampling/HourwiseMgr.h"
+
+namespace hw {
+
+HourwiseReports::HourwiseReports(HourwiseMgr& mgr, const Clock& clock)
+    : TimelineObj(mgr, clock), mMgr(mgr), mClock(clock)
+{
+}
+
+SqlFragment HourwiseReports::FormatRangeCondition(int range, const QString& column) const
+{
+    return hw::FormatRangeCondition(range, column, mClock.Now());
+}
+
+bool HourwiseReports::UsesDerivedTables() const { return mDerived && mDerived->Ready(); }
+
+SqlFragment HourwiseReports::ApplicationQuery(int range, const QString& search) const
+{
+    if (UsesDerivedTables())
+        if (auto q = DerivedTables::ApplicationQuery(range, search, mClock.Now()))
+            return *q;
+    // Grouped by name, the key of the report's lines: rows whose application id
+    // lookup failed (id 0) stay with their own application.
+    return QStringLiteral("SELECT app, SUM(secsActive), SUM(secsUser), SUM(secsMous), SUM(secsKeyb),  "
+                          "SUM(secsOthr), AVG(averageCPU), app_id FROM processes WHERE ")
+        + ReportWhere(range, search, mClock.Now()) + QStringLiteral(" GROUP BY app");
+}
+
+QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QString& search)
+{
+    QMap<QString, AppStats> table;
+    sql::Error error;
+    sql::Statement st = ApplicationQuery(range, search).Prepare(mMgr.Db, &error);
+    while (st.Next()) {
+        AppStats s;
+        s.Name = st.Text(0);
+        s.ActiveSeconds = st.Int(1);
+        s.ActiveUser = st.Int(2);
+        s.ActiveMouse = st.Int(3);
+        s.ActiveKeyboard = st.Int(4);
+        s.ActiveOther = st.Int(5);
+        s.ActiveCPU = st.Double(6);
+        table.insert(s.Name, s);
+    }
+    if (!error)
+        error = st.LastError();
+    if (error)
+        DebugMsg(error.Text());
+
+    if (!LiveFlag(range, mClock.Now().date()))
+        return table;
+    for (const auto& sample : mMgr.Mgr) {
+        // The live samples meet the search by the database's own rule, so a filtered
+        // report never lists a name that does not match.
+        if (!sample || !MatchesSearch(search, sample->Name))
+            continue;
+        auto it = table.find(sample->Name);
+        if (it == table.end()) {
+            AppStats s;
+            s.Name = sample->Name;
+            s.ActiveSeconds = sample->ActiveSeconds();
+            s.ActiveUser = sample->ActiveUser();
+            s.ActiveMouse = sample->ActiveMouse();
+            s.ActiveKeyboard = sample->ActiveKeyboard();
+            s.ActiveOther = sample->ActiveOther();
+            s.ActiveCPU = sample->ActiveAvgCPU();
+            table.insert(s.Name, s);
+            continue;
+        }
+        AppStats& e = *it;
+        e.ActiveSeconds += sample->ActiveSeconds();
+        e.ActiveUser += sample->ActiveUser();
+        e.ActiveMouse += sample->ActiveMouse();
+        e.ActiveKeyboard += sample->ActiveKeyboard();
+        e.ActiveOther += sample->ActiveOther();
+        // A mean weighted by active seconds; with none on either side it stays.
+        if (e.ActiveSeconds != 0) {
+            const double s = sample->ActiveSeconds();
+            e.ActiveCPU += (s / double(e.ActiveSeconds)) * (sample->ActiveAvgCPU() - e.ActiveCPU);
+        }
+    }
+    return table;
+}
+
+void HourwiseReports::LoadDataApplication(AppListView* list, int range, int typeFilter, const QString& search)
+{
+    if (!list)
+        return;
+    AppTotals = AppStats();
+    const QMap<QString, AppStats> table = ApplicationLines(range, search);
+
+    list->Hide();
+    list->DeleteAllRows();
+    int listed = 0;
+    for (const AppStats& e : table) {
+        const int type = GetAppType(e.Name, false);
+        const bool passes = typeFilter == 0 ? type >= 0 : type == typeFilter;
+        if (!passes)
+            continue;
+        list->AddRow(AppStatsCells(e));
+        AppTotals.ActiveSeconds += e.ActiveSeconds;
+        AppTotals.ActiveUser += e.ActiveUser;
+        AppTotals.ActiveMouse += e.ActiveMouse;
+        AppTotals.ActiveKeyboard += e.ActiveKeyboard;
+        AppTotals.ActiveOther += e.ActiveOther;
+        AppTotals.ActiveCPU += e.ActiveCPU;
+        ++listed;
+    }
+    if (listed > 0)
+        AppTotals.ActiveCPU /= listed;
+    list->Show();
+}
+
+int HourwiseReports::GetAppType(const QString& name, bool reload)
+{
+    if (reload || !TypeList)
+        TypeList.emplace();
+    if (!TypeList->contains(name)) {
+        sql::Error error;
+        sql::Statement st = mMgr.Db.Prepare(QStringLiteral("SELECT type, app FROM apptypes WHERE 1 ORDER BY app"), &error);
+        while (st.Next())
+            TypeList->insert(st.Text(1), int(st.Int(0)));
+        if (!error)
+            error = st.LastError();
+        if (error)
+            DebugMsg(error.Text());
+    }
+    return TypeList->value(name, 6);
+}
+
+void HourwiseReports::SetAppType(const QString& name, int code)
+{
+    const SqlFragment update{QStringLiteral("UPDATE apptypes SET type=? WHERE app=?"), {code, name}};
+    sql::Error error;
+    sql::Statement st = update.Prepare(mMgr.Db, &error);
+    if (!error)
+        error = st.Run();
+    // Autocommit: a statement that succeeded is committed, a failed one left nothing.
+    if (error)
+        DebugMsg(error.Text());
+    GetAppType(name, true);
+}
+
+std::optional<std::vector<TimelineRow>> HourwiseReports::RunTimelineQuery(const SqlFragment& query)
+{
+    sql::Error error;
+    sql::Statement st = query.Prepare(mMgr.Db, &error);
+    if (error) {
+        DebugMsg(error.Text());
+        return std::nullopt;
+    }
+    std::vector<TimelineRow> rows;
+    while (st.Next()) {
+        TimelineRow r;
+        r.bucket = int(st.Int(0));
+        r.active = st.Int(1);
+        r.user = st.Int(2);
+        r.mouse = st.Int(3);
+        r.keyboard = st.Int(4);
+        r.cpu = st.Double(5);
+        r.count = st.Int(6);
+        rows.push_back(r);
+    }
+    if (st.LastError()) {
+        DebugMsg(st.LastError().Text());
+        return std::nullopt;
+    }
+    return rows;
+}
+
+void HourwiseReports::LoadDataTimeline(int range, const QString& search)
+{
+    TimelineObj.SetEnvironment(range, search);
+    std::optional<SqlFragment> query;
+    if (UsesDerivedTables())
+        query = DerivedTables::TimelineQuery(TimelineObj.Range(), TimelineObj.Resolution(), search, mClock.Now());
+    TimelineObj.SetRecords(RunTimelineQuery(query ? *query : TimelineObj.SQLQuery()));
+}
+
+} // namespace hw

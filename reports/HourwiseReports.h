@@ -1,0 +1,62 @@
+#pragma once
+// The reporting side of the sampling module: the application report with its
+// totals, the category store and its cache, and the timeline object. It reads the
+// store and the live samples of one HourwiseMgr and takes "now" from a clock.
+
+#include "platform/Clock.h"
+#include "reports/AppStats.h"
+#include "reports/SqlFragment.h"
+#include "reports/Timeline.h"
+
+#include <QMap>
+#include <QString>
+#include <optional>
+
+namespace hw {
+
+class HourwiseMgr;
+class DerivedTables;
+
+class HourwiseReports {
+public:
+    HourwiseReports(HourwiseMgr& mgr, const Clock& clock);
+
+    // The condition of a range over a column, as of the clock's now.
+    SqlFragment FormatRangeCondition(int range, const QString& column) const;
+
+    // Fills the list with one line per application of the range (stored rows plus
+    // the live samples of the current segment), filtered by category (0: all but
+    // "Ignored") and by search text, and replaces AppTotals. No list, no work.
+    void LoadDataApplication(AppListView* list, int range, int typeFilter, const QString& search);
+    // The lines the report would list, before the category filter, keyed by name.
+    QMap<QString, AppStats> ApplicationLines(int range, const QString& search);
+    // The grouped query of the stored rows for a range and a search text.
+    SqlFragment ApplicationQuery(int range, const QString& search) const;
+
+    // The category of an application (6 "General" when unknown); reload first
+    // rebuilds the cache from the table.
+    int GetAppType(const QString& name, bool reload);
+    // Stores a category for an existing application and rebuilds the cache.
+    void SetAppType(const QString& name, int code);
+
+    // Reloads the timeline series for a range and a search text.
+    void LoadDataTimeline(int range, const QString& search);
+
+    // When set and complete, both reports read the summary tables where they give
+    // the same answer as the rows themselves.
+    void SetDerivedTables(const DerivedTables* tables) { mDerived = tables; }
+    bool UsesDerivedTables() const;
+
+    AppStats AppTotals;
+    std::optional<QMap<QString, int>> TypeList;
+    Timeline TimelineObj;
+
+private:
+    std::optional<std::vector<TimelineRow>> RunTimelineQuery(const SqlFragment& query);
+
+    HourwiseMgr& mMgr;
+    const Clock& mClock;
+    const DerivedTables* mDerived = nullptr;
+};
+
+} // namespace hw
