@@ -144,6 +144,32 @@ Statement& Statement::BindNull(int index)
     return *this;
 }
 
+Statement& Statement::BindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            Bind(i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            Bind(i + 1, v.toDouble());
+            break;
+        default:
+            if (v.isNull())
+                BindNull(i + 1);
+            else
+                Bind(i + 1, v.toString());
+        }
+    }
+    return *this;
+}
+
 bool Statement::Next()
 {
     if (!mStmt)

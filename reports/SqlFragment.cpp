@@ -39,22 +39,7 @@ sql::Statement SqlFragment::Prepare(sql::Database& db, sql::Error* error) const
     sql::Statement st = db.Prepare(text, error);
     if (!st.IsValid())
         return st;
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            st.Bind(i + 1, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            st.Bind(i + 1, v.toDouble());
-            break;
-        default:
-            st.Bind(i + 1, v.toString());
-        }
-    }
+    st.BindAll(values);
     return st;
 }
 

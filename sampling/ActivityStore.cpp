@@ -82,30 +82,8 @@ sql::Error StoreWriter::Write(const QString& statement, const QVariantList& valu
     }
     sql::Error err;
     sql::Statement st = mDb.Prepare(statement, &err);
-    if (!err) {
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant& v = values[i];
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::ULongLong:
-            case QMetaType::Bool:
-                st.Bind(i + 1, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                st.Bind(i + 1, v.toDouble());
-                break;
-            default:
-                if (v.isNull())
-                    st.BindNull(i + 1);
-                else
-                    st.Bind(i + 1, v.toString());
-            }
-        }
-        err = st.Run();
-    }
+    if (!err)
+        err = st.BindAll(values).Run();
     // Each statement is its own transaction (autocommit): when it succeeds it is
     // committed, when it fails nothing of it remains.
     if (err)
