@@ -123,7 +123,7 @@ void App::Quit()
 void App::ShowMonitor()
 {
     if (!mMonitor) {
-        mMonitor = new MonitorWnd(*mMgr);
+        mMonitor = new MonitorWnd(*mMgr, mReports.get());
         mMonitor->setAttribute(Qt::WA_DeleteOnClose);
         connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit);
     }

@@ -1,28 +1,38 @@
 #pragma once
-// The monitor window. For now a plain shell that proves the program runs and shows
-// where it records; the report views arrive with the reporting work.
+// The monitor window. For now a plain shell: today's applications from the real
+// report, refreshed every minute; the toolbar and the other views come later.
 
 #include <QMainWindow>
 
 class QLabel;
+class QTreeWidget;
 
 namespace hw {
 
 class HourwiseMgr;
+class HourwiseReports;
 
 class MonitorWnd : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MonitorWnd(HourwiseMgr& mgr, QWidget* parent = nullptr);
+    MonitorWnd(HourwiseMgr& mgr, HourwiseReports* reports, QWidget* parent = nullptr);
+
+    void RefreshData();
+    QTreeWidget* AppList() const { return mList; }
 
 signals:
     void QuitRequested();
 
 private:
-    void RefreshData();
-
     HourwiseMgr& mMgr;
+    HourwiseReports* mReports;
     QLabel* mStatus = nullptr;
+    QTreeWidget* mList = nullptr;
 };
+
+// The report's cells are sort keys (zero-padded seconds, fractions with six
+// decimals); these turn them into what a person reads.
+QString DisplaySeconds(const QString& sortKey);
+QString DisplayShare(const QString& sortKey);
 
 } // namespace hw
