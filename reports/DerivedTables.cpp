@@ -7,7 +7,8 @@ namespace hw {
 
 namespace {
 
-constexpr qint64 kLayoutVersion = 1;
+// A store made with an older layout has its tables made anew at the next start.
+constexpr qint64 kLayoutVersion = 2;
 
 struct KeyColumn {
     const char* name;
@@ -67,8 +68,11 @@ QString CreateTable(const Summary& t)
         .arg(QLatin1String(t.table), cols.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")));
 }
 
-// The trigger's statements for one summary: plain INSERT OR IGNORE and UPDATE, which
-// every SQLite 3 understands, so any program that writes the file keeps them.
+// The trigger's statements for one summary: a plain INSERT of a missing key and an
+// UPDATE, which every SQLite 3 understands, so any program that writes the file
+// keeps them. The insert carries no conflict clause and never meets a conflict: a
+// writer's own clause ("INSERT OR REPLACE", "OR ABORT") overrides any in a trigger,
+// and would otherwise wipe the summary row or refuse the writer's row.
 QString TriggerBody(const Summary& t)
 {
     QStringList keyNames, keyValues, match, sets;
@@ -79,7 +83,8 @@ QString TriggerBody(const Summary& t)
     }
     for (const auto& [name, expr] : kSums)
         sets << QStringLiteral("%1 = %1 + %2").arg(QLatin1String(name), Expr(expr, QStringLiteral("new.")));
-    return QStringLiteral("INSERT OR IGNORE INTO %1 ( %2 ) VALUES ( %3 ); UPDATE %1 SET %4 WHERE %5;")
+    return QStringLiteral("INSERT INTO %1 ( %2 ) SELECT %3 WHERE NOT EXISTS ( SELECT 1 FROM %1 WHERE %5 ); "
+                          "UPDATE %1 SET %4 WHERE %5;")
         .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), keyValues.join(QStringLiteral(", ")),
              sets.join(QStringLiteral(", ")), match.join(QStringLiteral(" AND ")));
 }

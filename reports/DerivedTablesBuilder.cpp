@@ -17,9 +17,12 @@ DerivedTablesBuilder::DerivedTablesBuilder(DerivedTables& tables, int stepMillis
 
 DerivedTablesBuilder::~DerivedTablesBuilder()
 {
-    mStopping = true;
-    if (sqlite3* db = mIndexDb.load())
-        sqlite3_interrupt(db);
+    {
+        std::lock_guard<std::mutex> lock(mIndexDbMutex);
+        mStopping = true;
+        if (mIndexDb)
+            sqlite3_interrupt(mIndexDb);
+    }
     if (mIndexThread.joinable())
         mIndexThread.join();
 }
@@ -44,11 +47,21 @@ bool DerivedTablesBuilder::Start()
             mIndexThread = std::thread([this, path] {
                 sql::Database own;
                 if (!mStopping && !own.Open(path, false)) {
-                    mIndexDb = own.Handle();
-                    own.Exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-                    if (sql::Error e = EnsureReportIndexes(own))
-                        DebugMsg(e.Text());
-                    mIndexDb = nullptr;
+                    bool stopping = false;
+                    {
+                        std::lock_guard<std::mutex> lock(mIndexDbMutex);
+                        stopping = mStopping;
+                        mIndexDb = own.Handle();
+                    }
+                    if (!stopping) {
+                        own.Exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+                        if (sql::Error e = EnsureReportIndexes(own))
+                            DebugMsg(e.Text());
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(mIndexDbMutex);
+                        mIndexDb = nullptr;
+                    }
                     own.Close();
                 }
                 if (!mStopping)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 struct sqlite3;
@@ -46,7 +47,9 @@ private:
     qint64 mSyncIndexRows;
     int mRowsPerStep = 5000;
     std::thread mIndexThread;
-    std::atomic<sqlite3*> mIndexDb{nullptr};
+    // Guards the worker's connection: it is interrupted only while still open.
+    std::mutex mIndexDbMutex;
+    sqlite3* mIndexDb = nullptr;
     std::atomic<bool> mStopping{false};
 };
 

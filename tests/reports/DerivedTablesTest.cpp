@@ -146,6 +146,52 @@ TEST_F(SummaryTables, AnEmptyStoreIsReadyAtOnceAndTriggersCountEveryRow)
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"), 1);
 }
 
+// A writer's own conflict clause governs the statements of the triggers it fires:
+// neither "OR REPLACE" nor "OR ABORT" may wipe a summary or refuse the row.
+TEST_F(SummaryTables, AWriterWithItsOwnConflictClauseKeepsItsRowsAndTheSums)
+{
+    ASSERT_TRUE(derived->Prepare());
+    ASSERT_TRUE(derived->Ready());
+    Insert({"Mail", QDateTime(QDate(2009, 6, 19), QTime(10, 5)), 300, 200, 100, 50, 10, 0.25});
+    for (const char* policy : {"OR REPLACE", "OR ABORT", "OR FAIL", "OR ROLLBACK", "OR IGNORE"}) {
+        const sql::Error e = mgr->Db.Exec(QStringLiteral(
+            "INSERT %1 INTO processes ( app, app_id, stamp, seg_of_day, seg_of_week, hour_of_month, day_of_week, "
+            "day_of_year, secsActive, secsKeyb, secsMous, secsOthr, secsUser, averageCPU ) VALUES ( 'Mail', 1, "
+            "'2009-06-19 10:10:00', 122, 1562, 442, 6, 169, 100, 10, 20, 0, 50, 0.5 )").arg(QLatin1String(policy)));
+        EXPECT_FALSE(e) << policy << ": " << e.Text().toStdString();
+    }
+    ASSERT_TRUE(reports->UsesDerivedTables());
+    for (int range : {kThisWeek, kThisMonth, kFridays, kWeekdays}) {
+        const auto lines = reports->ApplicationLines(range, QString());
+        ASSERT_TRUE(lines.contains("Mail")) << range;
+        EXPECT_EQ(lines["Mail"].ActiveSeconds, 300 + 5 * 100) << range;
+        EXPECT_EQ(lines["Mail"].ActiveUser, 200 + 5 * 50) << range;
+        EXPECT_DOUBLE_EQ(lines["Mail"].ActiveCPU, (0.25 + 5 * 0.5) / 6) << range;
+    }
+    ExpectSameAsPlain("writers with conflict clauses");
+}
+
+TEST_F(SummaryTables, TablesOfAnotherLayoutAreMadeAnewFromTheRows)
+{
+    const auto rows = test::RandomRows(13, QDate(2009, 1, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 400);
+    InsertAll(rows, 0, rows.size());
+    ASSERT_TRUE(derived->Prepare());
+    while (derived->Step(100000)) {
+    }
+    ASSERT_TRUE(derived->Ready());
+    // Tables left by an older layout, with sums that no longer agree with the rows.
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("UPDATE hw_report_state SET version = 1")));
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("UPDATE hw_app_day SET secsActive = secsActive + 1")));
+    EXPECT_FALSE(derived->Ready());
+    EXPECT_FALSE(reports->UsesDerivedTables());
+
+    ASSERT_TRUE(derived->Prepare());
+    while (derived->Step(150)) {
+    }
+    ASSERT_TRUE(derived->Ready());
+    ExpectSameAsPlain("after a new layout");
+}
+
 TEST_F(SummaryTables, AStepWhoseCommitFailsLeavesNoTransactionOpen)
 {
     const auto rows = test::RandomRows(9, QDate(2009, 1, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 500);
