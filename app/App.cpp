@@ -34,6 +34,10 @@ App::~App() = default;
 
 void App::Open()
 {
+    // A quit that the event loop delivered before this start-up has already closed
+    // the store's side: opening it now would leave a launch without its quit.
+    if (mClosed)
+        return;
     mMgr->Init();
     if (mMgr->CriticalRaised())
         return;

@@ -8,6 +8,30 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<hw::App*> gApp = nullptr;
+QtMessageHandler gNextHandler = nullptr;
+
+// When its display connection breaks (the X server ended with the desktop session),
+// the toolkit warns and then ends the process with exit(), past the event loop and
+// the quit sequence. The warning is the last moment at which everything is still
+// alive: the samples, the store and the preferences are closed and written there.
+void CloseOnLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    gNextHandler(type, context, message);
+    if (type != QtWarningMsg || !message.startsWith(QLatin1String("The X11 connection broke")))
+        return;
+    if (hw::App* app = gApp.exchange(nullptr)) {
+        app->CancelClose();
+        app->Close();
+    }
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QApplication qapp(argc, argv);
@@ -40,6 +64,11 @@ int main(int argc, char* argv[])
     // loop), or anything else that stops it, still runs the quit sequence.
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &hw::App::Quit);
 
+    gApp = &app;
+    gNextHandler = qInstallMessageHandler(CloseOnLostDisplay);
+
     QTimer::singleShot(0, &app, &hw::App::Open);
-    return qapp.exec();
+    const int status = qapp.exec();
+    gApp = nullptr;
+    return status;
 }

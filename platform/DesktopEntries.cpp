@@ -27,6 +27,11 @@ QString Unescape(const QString& v)
     return out;
 }
 
+bool IsSelfOrAbove(const QString& folder, const QString& here)
+{
+    return folder == here || folder == QLatin1String("/") || here.startsWith(folder + QLatin1Char('/'));
+}
+
 } // namespace
 
 DesktopEntries::DesktopEntries(QStringList appDirs) : mDirs(std::move(appDirs)) {}
@@ -70,9 +75,14 @@ void DesktopEntries::LoadIfChanged()
 void DesktopEntries::LoadDir(const QString& root, const QString& dir, QHash<QString, Entry>& byId)
 {
     const QDir d(dir);
+    const QString here = QFileInfo(dir).canonicalFilePath();
     for (const QFileInfo& fi : d.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         if (fi.isDir()) {
-            LoadDir(root, fi.filePath(), byId);
+            // A link to this folder or one above it would be read again and again,
+            // each time one level deeper, until the path can no longer be resolved.
+            const QString target = fi.canonicalFilePath();
+            if (!target.isEmpty() && !IsSelfOrAbove(target, here))
+                LoadDir(root, fi.filePath(), byId);
             continue;
         }
         if (!fi.fileName().endsWith(QLatin1String(".desktop")))

@@ -1,6 +1,7 @@
 // The spine with real processes: launch and quit rows, the quit signals, and a
 // second running copy that must write nothing.
 
+#include "app/App.h"
 #include "support/ProcessRunner.h"
 #include "support/StoreInspector.h"
 
@@ -83,6 +84,21 @@ TEST_F(AppSpineTest, RestartAfterACrashTakesTheLockAgain)
     ASSERT_TRUE(WaitUntil([&] { return Launches() == 2; }, 20000)) << next.Output().toStdString();
     ASSERT_TRUE(next.Signal(SIGTERM));
     EXPECT_EQ(Actions(), (QStringList{"0", "0", "1"}));
+}
+
+TEST_F(AppSpineTest, AQuitThatComesBeforeTheStartLeavesNothingHalfDone)
+{
+    // A signal can be read by the event loop before the queued start-up runs.
+    hw::AppEnv env;
+    env.dataFolder = dir.path();
+    env.showWindows = false;
+    env.interactiveAlerts = false;
+    hw::App app(env);
+    app.Quit();
+    app.Open();
+    EXPECT_FALSE(app.Mgr().IsStoreOpen());
+    EXPECT_FALSE(app.Mgr().Heartbeat && app.Mgr().Heartbeat->isActive());
+    EXPECT_FALSE(QFileInfo::exists(DataPath())) << "a launch row would have no quit row";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/StoreInspector.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,5 +118,37 @@ TEST_P(EndToEndBlind, NothingIsRecordedAndTheUserIsToldOnce)
 
 INSTANTIATE_TEST_SUITE_P(Sessions, EndToEndBlind, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WaylandSession" : "NoDisplay"; });
+
+// A desktop session that ends without a session manager takes the X server with it:
+// the toolkit then ends the program on its own, and what was gathered must still be
+// written.
+TEST(EndToEndServerGone, TheQuitSequenceStillRuns)
+{
+    XSession x;
+    ASSERT_TRUE(x.Start());
+    const quint32 term = x.StartApp("xterm", {}, "XTerm");
+    ASSERT_TRUE(term);
+    ASSERT_TRUE(x.Activate(term));
+
+    QTemporaryDir config;
+    QStringList env = x.Environment();
+    // Drawn on that server too, as on a desktop: the toolkit's own connection breaks.
+    env << "QT_LOGGING_RULES=hourwright.heartbeat.debug=true" << "QT_QPA_PLATFORM=xcb";
+    ProcessRunner app(HW_BINARY, config.path(), env);
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(WaitUntil([&] { return app.Output().count("hourwright.heartbeat:") >= 3; }, 60000))
+        << app.Output().toStdString();
+
+    x.StopServer();
+    ASSERT_TRUE(WaitUntil([&] { return !app.IsRunning(); }, 30000)) << app.Output().toStdString();
+    EXPECT_EQ(app.ExitStatus(), QProcess::NormalExit) << app.Output().toStdString();
+
+    StoreInspector db(QDir(config.path()).filePath("Hourwright Data"));
+    EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}))
+        << app.Output().toStdString();
+    EXPECT_GE(db.Count("SELECT SUM(secsActive) FROM processes"), 2)
+        << db.Column("SELECT app || ' ' || secsActive FROM processes").join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(config.path()).filePath("Hourwright Prefs")));
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/DesktopEntries.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,6 +68,24 @@ TEST_F(DesktopEntriesTest, AnEntryInstalledLaterIsFound)
     const utimbuf later{std::time(nullptr) + 5, std::time(nullptr) + 5};
     ASSERT_EQ(::utime(System().toLocal8Bit().constData(), &later), 0);
     EXPECT_EQ(entries.NameFor("gimp", "Gimp"), "GNU Image Manipulation Program");
+}
+
+TEST_F(DesktopEntriesTest, FolderLinksBackUpTheTreeAreNotFollowed)
+{
+    Entry(User(), "vendor/editor.desktop", "[Desktop Entry]\nName=Editor\n");
+    // Two links back up the tree: followed blindly they make a path that doubles at
+    // every level, until the system refuses to resolve it (40 links deep).
+    ASSERT_TRUE(QFile::link(User(), User() + "/vendor/again"));
+    ASSERT_TRUE(QFile::link(User(), User() + "/vendor/more"));
+    ASSERT_TRUE(QFile::link("/", User() + "/vendor/root"));
+    // A link to a folder beside it is no loop: its entries are found under both ids.
+    ASSERT_TRUE(QFile::link(User() + "/vendor", User() + "/alias"));
+    hw::DesktopEntries entries({User(), System()});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(entries.NameFor("vendor-editor", ""), "Editor");
+    EXPECT_EQ(entries.NameFor("alias-editor", ""), "Editor");
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 } // namespace
