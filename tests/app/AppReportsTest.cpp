@@ -3,7 +3,7 @@
 
 #include "app/App.h"
 #include "reports/RangeCondition.h"
-#include "support/StoreInspector.h"
+#include "support/StoreReader.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,7 +51,7 @@ TEST(AppReports, AnOlderStoreGetsItsSummaryTablesAfterStartUp)
     EXPECT_EQ(lines["Mail"].ActiveSeconds, 30000);
     app.Close();
 
-    hw::test::StoreInspector db(QDir(dir.path()).filePath("Hourwright Data"));
+    hw::test::StoreReader db(QDir(dir.path()).filePath("Hourwright Data"));
     EXPECT_EQ(db.Count("SELECT SUM(rowCount) FROM hw_app_day"), 3000);
 }
 

@@ -3,7 +3,7 @@
 
 #include "app/App.h"
 #include "support/ProcessRunner.h"
-#include "support/StoreInspector.h"
+#include "support/StoreReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include <csignal>
 
 using hw::test::ProcessRunner;
-using hw::test::StoreInspector;
+using hw::test::StoreReader;
 using hw::test::WaitUntil;
 
 namespace {
@@ -25,12 +25,12 @@ protected:
     {
         if (!QFileInfo::exists(DataPath()))
             return 0;
-        StoreInspector db(DataPath(), /*quiet=*/true);
+        StoreReader db(DataPath(), /*quiet=*/true);
         return db.Count("SELECT COUNT(*) FROM launchStats WHERE action = 0");
     }
     QStringList Actions()
     {
-        StoreInspector db(DataPath());
+        StoreReader db(DataPath());
         return db.Column("SELECT action FROM launchStats ORDER BY rowid");
     }
 

@@ -5,7 +5,7 @@
 #include "XSession.h"
 
 #include "support/ProcessRunner.h"
-#include "support/StoreInspector.h"
+#include "support/StoreReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@
 namespace {
 
 using hw::test::ProcessRunner;
-using hw::test::StoreInspector;
+using hw::test::StoreReader;
 using hw::test::WaitUntil;
 using hw::test::XSession;
 
@@ -73,7 +73,7 @@ TEST_P(EndToEnd, RecordsTheApplicationsTheUserWorkedIn)
     EXPECT_EQ(app.ExitCode(), 0);
     const int ran = heartbeats();
 
-    StoreInspector db(QDir(config.path()).filePath("Hourwright Data"));
+    StoreReader db(QDir(config.path()).filePath("Hourwright Data"));
     EXPECT_EQ(db.Column("SELECT app FROM processes GROUP BY app ORDER BY app"), (QStringList{"UXTerm", "XTerm"}))
         << app.Output().toStdString();
     EXPECT_GE(db.Count("SELECT SUM(secsKeyb) FROM processes WHERE app = 'XTerm'"), 2);
@@ -111,7 +111,7 @@ TEST_P(EndToEndBlind, NothingIsRecordedAndTheUserIsToldOnce)
     EXPECT_EQ(app.ExitCode(), 0);
     EXPECT_EQ(app.Output().count("cannot see which application is in front"), 1) << app.Output().toStdString();
     EXPECT_EQ(app.Output().contains("Wayland session"), wayland);
-    StoreInspector db(QDir(config.path()).filePath("Hourwright Data"));
+    StoreReader db(QDir(config.path()).filePath("Hourwright Data"));
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes"), 0);
     EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
 }
@@ -143,7 +143,7 @@ TEST(EndToEndServerGone, TheQuitSequenceStillRuns)
     ASSERT_TRUE(WaitUntil([&] { return !app.IsRunning(); }, 30000)) << app.Output().toStdString();
     EXPECT_EQ(app.ExitStatus(), QProcess::NormalExit) << app.Output().toStdString();
 
-    StoreInspector db(QDir(config.path()).filePath("Hourwright Data"));
+    StoreReader db(QDir(config.path()).filePath("Hourwright Data"));
     EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}))
         << app.Output().toStdString();
     EXPECT_GE(db.Count("SELECT SUM(secsActive) FROM processes"), 2)

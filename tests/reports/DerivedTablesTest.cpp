@@ -1,6 +1,6 @@
 #include "ReportReference.h"
 #include "reports/DerivedTables.h"
-#include "support/StoreInspector.h"
+#include "support/StoreReader.h"
 
 #include <sqlite3.h>
 
@@ -139,7 +139,7 @@ TEST_F(SummaryTables, AnEmptyStoreIsReadyAtOnceAndTriggersCountEveryRow)
     ASSERT_TRUE(lines.contains("Mail"));
     EXPECT_EQ(lines["Mail"].ActiveSeconds, 400);
     EXPECT_DOUBLE_EQ(lines["Mail"].ActiveCPU, 0.5);
-    test::StoreInspector db(mgr->DataFilePath());
+    test::StoreReader db(mgr->DataFilePath());
     EXPECT_EQ(db.Count("SELECT rowCount FROM hw_app_dow WHERE app='Mail' AND day_of_week=6"), 2);
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='hw_processes_stamp'"), 0);
     EXPECT_TRUE(derived->CreateStampIndex());
@@ -200,7 +200,7 @@ TEST_F(SummaryTables, AStepWhoseCommitFailsLeavesNoTransactionOpen)
     ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("PRAGMA busy_timeout = 50")));
     {
         // A reader in the middle of a statement keeps the commit from taking the file.
-        test::StoreInspector reader(mgr->DataFilePath());
+        test::StoreReader reader(mgr->DataFilePath());
         sql::Statement open = reader.Db().Prepare(QStringLiteral("SELECT app FROM processes"));
         ASSERT_TRUE(open.Next());
         EXPECT_FALSE(derived->Step(100));
@@ -212,7 +212,7 @@ TEST_F(SummaryTables, AStepWhoseCommitFailsLeavesNoTransactionOpen)
     while (derived->Step(100)) {
     }
     EXPECT_TRUE(derived->Ready());
-    test::StoreInspector after(mgr->DataFilePath());
+    test::StoreReader after(mgr->DataFilePath());
     EXPECT_EQ(after.Count("SELECT SUM(rowCount) FROM hw_app_day"), qint64(rows.size()) + 1);
 }
 
@@ -229,7 +229,7 @@ TEST_F(SummaryTables, ACopyWithoutTheWriteLockBuildsNothing)
     EXPECT_FALSE(theirs.Prepare());
     EXPECT_FALSE(theirs.Step(1000));
     EXPECT_FALSE(theirs.Ready());
-    test::StoreInspector db(mgr->DataFilePath());
+    test::StoreReader db(mgr->DataFilePath());
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'hw_%'"), 0);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/FileLock.h"
 #include "sampling/HourwiseMgr.h"
-#include "support/StoreInspector.h"
+#include "support/StoreReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using hw::test::StoreInspector;
+using hw::test::StoreReader;
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(ActivityStoreTest, FirstLaunchCreatesAPrivateStoreWithFourTables)
     ASSERT_EQ(::stat(DataPath().toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     QStringList tables = db.Tables();
     tables.sort();
     EXPECT_EQ(tables, (QStringList{"apptypes", "launchStats", "processes", "versInfo"}));
@@ -61,7 +61,7 @@ TEST_F(ActivityStoreTest, ColumnsKeepTheirDefaults)
     mgr->Init();
     ASSERT_FALSE(mgr->DbWriteMutex("INSERT INTO apptypes (app) VALUES (?)", {QStringLiteral("O'Brien")}));
     ASSERT_FALSE(mgr->DbWriteMutex("INSERT INTO processes (app, stamp) VALUES ('x', '2008-03-12 14:05:00')"));
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT type || ',' || group_id || ',' || app FROM apptypes"), QStringList{"6,0,O'Brien"});
     EXPECT_EQ(db.Column("SELECT app_id||seg_of_day||seg_of_week||hour_of_month||day_of_week||day_of_year||user_id"
                         "||secsActive||secsKeyb||secsMous||secsOthr||secsUser||averageCPU FROM processes"),
@@ -74,7 +74,7 @@ TEST_F(ActivityStoreTest, SecondLaunchAddsOnlyALaunchRow)
     auto second = MakeMgr();
     second->Init();
     ASSERT_TRUE(criticals.isEmpty());
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM versInfo"), 1);
     EXPECT_EQ(db.Column("SELECT action FROM launchStats"), (QStringList{"0", "0"}));
 }
@@ -90,7 +90,7 @@ TEST_F(ActivityStoreTest, AnOlderFileWithThreeTablesGainsVersInfo)
     }
     auto mgr = MakeMgr();
     mgr->Init();
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT appVers FROM versInfo"), QStringList{"1.2.3b4"});
 }
 
@@ -103,7 +103,7 @@ TEST_F(ActivityStoreTest, AnEmptyFileLeftByAnInterruptedFirstLaunchGetsItsTables
     auto mgr = MakeMgr();
     mgr->Init();
     ASSERT_TRUE(criticals.isEmpty());
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     QStringList tables = db.Tables();
     tables.sort();
     EXPECT_EQ(tables, (QStringList{"apptypes", "launchStats", "processes", "versInfo"}));
@@ -154,7 +154,7 @@ TEST_F(ActivityStoreTest, AnotherHolderOfTheWriteLockMakesEveryWriteADrop)
     mgr->CleanUp();
     EXPECT_TRUE(criticals.isEmpty());
 
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT action FROM launchStats"), QStringList{"0"});
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM apptypes"), 0);
 }

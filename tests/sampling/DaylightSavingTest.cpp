@@ -7,7 +7,7 @@
 namespace {
 
 using hw::test::SamplingFixture;
-using hw::test::StoreInspector;
+using hw::test::StoreReader;
 
 class DaylightSaving : public SamplingFixture, public ::testing::Test {
 protected:
@@ -18,7 +18,7 @@ protected:
     }
     QStringList StampsAndBuckets()
     {
-        StoreInspector db(DataPath());
+        StoreReader db(DataPath());
         return db.Column("SELECT substr(stamp, 12, 5) || ' ' || secsActive || ' ' || seg_of_day || ' ' ||"
                          " hour_of_month FROM processes ORDER BY rowid");
     }
@@ -40,7 +40,7 @@ TEST_F(DaylightSaving, FallBackWritesTheRepeatedHourTwice)
     Tick(20 * 60, kEditor); // 02:50 summer time to 02:10 winter time
     EXPECT_EQ(StampsAndBuckets(), (QStringList{"02:50 299 34 602", "02:55 300 35 602", "02:00 300 24 602",
                                                "02:05 300 25 602"}));
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes"), 4) << "one row per segment, not per heartbeat";
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 using hw::test::SamplingFixture;
-using hw::test::StoreInspector;
+using hw::test::StoreReader;
 
 class LoopTest : public SamplingFixture, public ::testing::Test {};
 
@@ -25,7 +25,7 @@ TEST_F(LoopTest, FirstSegmentStartsOnTheMarkBeforeStartUp)
     EXPECT_EQ(mgr->TimeSegment, QDateTime(QDate(2008, 3, 12), QTime(10, 5, 0)));
     EXPECT_EQ(SampleOf(kEditor)->ActiveSeconds(), 1);
 
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT seg_of_day FROM processes"), QStringList{"120"});
 }
 
@@ -42,7 +42,7 @@ TEST_F(LoopTest, RowCarriesEveryCounterAndTheApplicationsId)
     clock.Advance(300);
     mgr->NextProcessFrame();
 
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT app || ',' || app_id || ',' || stamp || ',' || seg_of_day || ',' || seg_of_week || ','"
                         " || hour_of_month || ',' || day_of_week || ',' || day_of_year || ',' || user_id || ','"
                         " || secsActive || ',' || secsKeyb || ',' || secsMous || ',' || secsOthr || ','"
@@ -67,7 +67,7 @@ TEST_P(Buckets, AreWrittenFromTheSegmentStart)
     Tick(1, kEditor);
     clock.Set(c.at.addSecs(300));
     mgr->NextProcessFrame();
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT seg_of_day || ',' || seg_of_week || ',' || hour_of_month || ',' || day_of_week"
                         " || ',' || day_of_year FROM processes"),
               QStringList{QStringLiteral("%1,%2,%3,%4,%5")
@@ -94,7 +94,7 @@ TEST_F(LoopTest, TwoApplicationsAlternatingWriteTwoRowsThatSumToTheHeartbeats)
     for (int i = 0; i < 299; ++i)
         Tick(1, i % 3 ? kEditor : kBrowser);
     Tick(1, kEditor); // 10:05:00 closes the segment
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT app || '=' || secsActive FROM processes ORDER BY app"),
               (QStringList{"Browser=100", "Editor=199"}));
     EXPECT_EQ(db.Count("SELECT SUM(secsActive) FROM processes"), 299);
@@ -128,7 +128,7 @@ TEST_F(LoopTest, EverySampleClosesOnceWhenSeveralLeaveTogether)
     Tick(300, kMail); // 10:10:00: editor and browser, adjacent in the list, both leave
     ASSERT_EQ(mgr->Mgr.size(), 1);
     EXPECT_EQ(mgr->Mgr[0]->PSN, kMail);
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT app FROM processes WHERE stamp = '2008-03-12 10:05:00'"), QStringList{"Mail"});
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes"), 4);
 }
@@ -139,7 +139,7 @@ TEST_F(LoopTest, ANameWithAQuoteIsStoredAsItIsAndFoundAgain)
     desk.processes[kEditor] = {QStringLiteral("O'Brien"), 4242};
     Tick(300, kEditor);
     Tick(300, kEditor);
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT app_id || ':' || app FROM apptypes"), QStringList{"1:O'Brien"});
     EXPECT_EQ(db.Column("SELECT app_id || ':' || app FROM processes"), (QStringList{"1:O'Brien", "1:O'Brien"}));
 }
@@ -153,7 +153,7 @@ TEST_F(LoopTest, QuitFortySecondsIntoASegmentWritesItWithItsStart)
     mgr->CleanUp();
     EXPECT_EQ(Rows(), (QStringList{"Editor|2008-03-12 10:00:00|5", "Browser|2008-03-12 10:00:00|294",
                                    "Browser|2008-03-12 10:05:00|41"}));
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
 }
 
@@ -196,7 +196,7 @@ TEST_F(LoopTest, AFailedLookupGivesIdZeroAndAFailedWriteStillResetsTheSample)
     ASSERT_FALSE(mgr->Db.Exec("ALTER TABLE apptypes RENAME TO apptypes_gone"));
     Tick(300, kEditor);
     EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|299"});
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT app_id FROM processes"), QStringList{"0"});
 
     ASSERT_FALSE(mgr->Db.Exec("ALTER TABLE processes RENAME TO processes_gone"));
@@ -250,7 +250,7 @@ TEST_F(LoopTest, TheAverageIsStoredAsTheNumberItsTextSays)
     desk.shares = {0.5};
     Tick(1, kBrowser);
     mgr->CleanUp();
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT typeof(averageCPU) || ' ' || averageCPU FROM processes ORDER BY rowid"),
               (QStringList{"real 0.123457", "real 0.5"}));
 }
@@ -273,7 +273,7 @@ TEST_F(LoopTest, WithoutProbesNothingIsRecordedAndThatIsSaidOnce)
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_TRUE(desk.calls.isEmpty());
     EXPECT_EQ(messages.filter("No X11 display").size(), 1) << messages.join('\n').toStdString();
-    StoreInspector db(DataPath());
+    StoreReader db(DataPath());
     EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
 }
 

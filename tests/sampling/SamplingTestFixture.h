@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "sampling/HourwiseMgr.h"
 #include "support/FakeDesktop.h"
-#include "support/StoreInspector.h"
+#include "support/StoreReader.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -58,7 +58,7 @@ protected:
     // One text per processes row: "app|stamp|secsActive".
     QStringList Rows()
     {
-        StoreInspector db(DataPath());
+        StoreReader db(DataPath());
         return db.Column("SELECT app || '|' || stamp || '|' || secsActive FROM processes ORDER BY rowid");
     }
 

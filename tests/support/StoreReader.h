@@ -10,11 +10,11 @@
 
 namespace hw::test {
 
-class StoreInspector {
+class StoreReader {
 public:
     // A quiet inspector reports nothing itself: for polling a store that another
     // process may still be creating.
-    explicit StoreInspector(const QString& path, bool quiet = false) : mQuiet(quiet)
+    explicit StoreReader(const QString& path, bool quiet = false) : mQuiet(quiet)
     {
         if (sql::Error e = mDb.Open(path, false); e && !mQuiet)
             ADD_FAILURE() << "cannot open " << path.toStdString() << ": " << e.Text().toStdString();
