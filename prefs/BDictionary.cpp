@@ -399,32 +399,32 @@ QByteArray BDictionary::EncryptionKey(const QByteArray& keyText)
     return key;
 }
 
-QByteArray& BDictionary::Encrypt(QByteArray& data, const QByteArray& keyText)
+namespace {
+// Odd key bytes are added on encryption and even ones subtracted; decryption undoes
+// it with the opposite signs, so both are one walk with a direction.
+QByteArray& ApplyCipher(QByteArray& data, const QByteArray& key, int direction)
 {
-    const QByteArray key = EncryptionKey(keyText);
     if (key.isEmpty())
         return data;
     const qsizetype L = key.size();
     char* d = data.data();
     for (qsizetype j = 0; j < data.size(); ++j) {
         const quint8 k = static_cast<quint8>(key[j % L]);
-        d[j] = static_cast<char>(k % 2 ? static_cast<quint8>(d[j]) + k : static_cast<quint8>(d[j]) - k);
+        const int sign = (k % 2 ? 1 : -1) * direction;
+        d[j] = static_cast<char>(static_cast<quint8>(d[j]) + sign * k);
     }
     return data;
+}
+} // namespace
+
+QByteArray& BDictionary::Encrypt(QByteArray& data, const QByteArray& keyText)
+{
+    return ApplyCipher(data, EncryptionKey(keyText), +1);
 }
 
 QByteArray& BDictionary::Decrypt(QByteArray& data, const QByteArray& keyText)
 {
-    const QByteArray key = EncryptionKey(keyText);
-    if (key.isEmpty())
-        return data;
-    const qsizetype L = key.size();
-    char* d = data.data();
-    for (qsizetype j = 0; j < data.size(); ++j) {
-        const quint8 k = static_cast<quint8>(key[j % L]);
-        d[j] = static_cast<char>(k % 2 ? static_cast<quint8>(d[j]) - k : static_cast<quint8>(d[j]) + k);
-    }
-    return data;
+    return ApplyCipher(data, EncryptionKey(keyText), -1);
 }
 
 } // namespace hw
