@@ -137,6 +137,17 @@ void HourwiseMgr::CleanUp()
     Db.Close();
 }
 
+HourwiseMgr::RecordingStatus HourwiseMgr::Status() const
+{
+    if (!Db.IsOpen() || !mWriter)
+        return {false, QStringLiteral("the activity store is not open")};
+    if (!mWriter->HoldsLock())
+        return {false, QStringLiteral("another running copy of Hourwright is recording into this store")};
+    if (!CanSample())
+        return {false, QStringLiteral("the front application cannot be seen on this desktop")};
+    return {true, {}};
+}
+
 void HourwiseMgr::Critical(const QString& message)
 {
     mCriticalRaised = true;

@@ -71,6 +71,14 @@ public:
 
     void Critical(const QString& message);
 
+    // What the window's status line says: whether this copy is recording right now,
+    // and in plain words why not. Never claims to record what it cannot write.
+    struct RecordingStatus {
+        bool recording = false;
+        QString reason; // empty while recording
+    };
+    RecordingStatus Status() const;
+
     QString DataFilePath() const;
     QString LockFilePath() const;
     bool IsStoreOpen() const { return Db.IsOpen(); }
