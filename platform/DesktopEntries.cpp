@@ -1,6 +1,9 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/ProcessProbe.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,7 +37,20 @@ bool IsSelfOrAbove(const QString& folder, const QString& here)
 
 } // namespace
 
-DesktopEntries::DesktopEntries(QStringList appDirs) : mDirs(std::move(appDirs)) {}
+// What one load has seen of one folder tree. Links make the tree a graph (two folders
+// linking to each other, twice each): a walk that followed every path would read the
+// same folders again and again, doubling at every level until the system refuses to
+// resolve the path, all on the heartbeat's thread. Each folder a link leads to is
+// read through a link once; real folders cannot form a loop.
+struct DesktopEntries::Walk {
+    QSet<QString> linkedTo; // canonical paths of the folders entered through a link
+    int budget = 0;         // entries still to be looked at in this load
+};
+
+DesktopEntries::DesktopEntries(QStringList appDirs, int maxEntries)
+    : mDirs(std::move(appDirs)), mMaxEntries(maxEntries)
+{
+}
 
 QStringList DesktopEntries::DefaultDirs()
 {
@@ -63,8 +79,13 @@ void DesktopEntries::LoadIfChanged()
     // An id found in an earlier folder hides the same id further down, also when it
     // is marked Hidden (the user's way of removing a system entry).
     QHash<QString, Entry> byId;
-    for (int i = mDirs.size() - 1; i >= 0; --i)
-        LoadDir(mDirs[i], mDirs[i], byId);
+    Walk walk;
+    walk.budget = mMaxEntries;
+    for (int i = mDirs.size() - 1; i >= 0; --i) {
+        // Ids are relative to their root: each root is walked on its own.
+        walk.linkedTo.clear();
+        LoadDir(mDirs[i], mDirs[i], byId, walk);
+    }
     mEntries.clear();
     for (const Entry& e : std::as_const(byId))
         if (!e.name.isEmpty())
@@ -72,17 +93,32 @@ void DesktopEntries::LoadIfChanged()
     std::sort(mEntries.begin(), mEntries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
 }
 
-void DesktopEntries::LoadDir(const QString& root, const QString& dir, QHash<QString, Entry>& byId)
+void DesktopEntries::LoadDir(const QString& root, const QString& dir, QHash<QString, Entry>& byId, Walk& walk)
 {
-    const QDir d(dir);
     const QString here = QFileInfo(dir).canonicalFilePath();
-    for (const QFileInfo& fi : d.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+
+    // Listed unsorted and cut at the budget, then sorted: a folder of a million files
+    // costs no more than the budget allows.
+    QList<QFileInfo> list;
+    QDirIterator it(dir, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    while (walk.budget > 0 && it.hasNext()) {
+        it.next();
+        list << it.fileInfo();
+        --walk.budget;
+    }
+    std::sort(list.begin(), list.end(), [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+
+    for (const QFileInfo& fi : std::as_const(list)) {
         if (fi.isDir()) {
-            // A link to this folder or one above it would be read again and again,
-            // each time one level deeper, until the path can no longer be resolved.
-            const QString target = fi.canonicalFilePath();
-            if (!target.isEmpty() && !IsSelfOrAbove(target, here))
-                LoadDir(root, fi.filePath(), byId);
+            if (fi.isSymLink()) {
+                // A link to this folder or one above it adds nothing but longer ids
+                // for the same entries (and a link to / the whole file system).
+                const QString target = fi.canonicalFilePath();
+                if (target.isEmpty() || IsSelfOrAbove(target, here) || walk.linkedTo.contains(target))
+                    continue;
+                walk.linkedTo.insert(target);
+            }
+            LoadDir(root, fi.filePath(), byId, walk);
             continue;
         }
         if (!fi.fileName().endsWith(QLatin1String(".desktop")))
@@ -112,7 +148,7 @@ void DesktopEntries::LoadDir(const QString& root, const QString& dir, QHash<QStr
             const QString key = line.left(eq).trimmed();
             const QString value = line.mid(eq + 1).trimmed();
             if (key == QLatin1String("Name"))
-                e.name = Unescape(value);
+                e.name = CapAppName(Unescape(value));
             else if (key == QLatin1String("StartupWMClass"))
                 e.wmClass = Unescape(value);
             else if (key == QLatin1String("Hidden"))

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 namespace hw {
@@ -15,7 +16,10 @@ class DesktopEntries {
 public:
     // The "applications" folders in order of precedence; the default follows the XDG
     // base directories (data home first, then the data dirs).
-    explicit DesktopEntries(QStringList appDirs = DefaultDirs());
+    // At most maxEntries files and folders are looked at in one load, however many the
+    // folders hold.
+    explicit DesktopEntries(QStringList appDirs = DefaultDirs(), int maxEntries = kMaxEntriesPerLoad);
+    static constexpr int kMaxEntriesPerLoad = 20000;
     static QStringList DefaultDirs();
 
     // The Name of the entry whose StartupWMClass equals the class or the instance
@@ -30,9 +34,11 @@ private:
         QString wmClass;
     };
     void LoadIfChanged();
-    void LoadDir(const QString& root, const QString& dir, QHash<QString, Entry>& byId);
+    struct Walk;
+    void LoadDir(const QString& root, const QString& dir, QHash<QString, Entry>& byId, Walk& walk);
 
     QStringList mDirs;
+    int mMaxEntries;
     QList<QDateTime> mStamps;
     QList<Entry> mEntries;
     bool mLoaded = false;

@@ -1,6 +1,9 @@
 #pragma once
-// The state of the input devices at one instant, and the system-wide idle time.
-// Every answer describes "now"; nothing here watches events between two calls.
+// The state of the input devices at one instant, and the system-wide idle time; and,
+// where the platform can tell, whether keys or pointer were worked since the last
+// ask. A key is down for about a tenth of a second: one look per second misses most
+// taps, so the sampled second also counts what happened between two looks. Only
+// that something happened is kept, never which key.
 
 #include <QtGlobal>
 #include <bitset>
@@ -30,6 +33,12 @@ public:
     virtual KeyMap KeysDown() = 0;
     virtual PointerState Pointer() = 0;
     virtual PenState Pen() = 0;
+    // Whether a key was pressed since the previous call; false where the platform
+    // cannot tell (then only KeysDown counts).
+    virtual bool KeyPressedSinceLastAsk() { return false; }
+    // Whether the pointer moved or a pointer button was pressed since the previous
+    // call (a tablet pen excluded); false where the platform cannot tell.
+    virtual bool PointerActiveSinceLastAsk() { return false; }
 };
 
 } // namespace hw

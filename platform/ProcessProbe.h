@@ -7,6 +7,34 @@
 
 namespace hw {
 
+// Application names are kept no longer than this many UTF-16 units, whatever their
+// source (a window class, a desktop entry, a process): a name is a label in a list,
+// and one of a megabyte would be copied into every row and every report.
+constexpr int kMaxAppNameLength = 1024;
+
+// The name of "nothing in front" (all windows minimised, the desktop clicked), and of
+// a window whose name and process cannot be read: one fixed name, so that these
+// seconds add up under one line in every session instead of under a nameless one.
+inline QString NothingInFrontName() { return QStringLiteral("Desktop"); }
+
+// The name cut to kMaxAppNameLength, never between the two halves of a surrogate pair.
+inline QString CapAppName(QString name)
+{
+    if (name.size() <= kMaxAppNameLength)
+        return name;
+    qsizetype cut = kMaxAppNameLength;
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    name.truncate(cut);
+    return name;
+}
+
+// The name as it may be stored: capped, and never empty or blank.
+inline QString StorableAppName(const QString& name)
+{
+    return name.trimmed().isEmpty() ? NothingInFrontName() : CapAppName(name);
+}
+
 class ProcessProbe {
 public:
     virtual ~ProcessProbe() = default;
@@ -14,7 +42,7 @@ public:
     // process and different from every other process; 0 when nothing is in front.
     virtual quint64 FrontProcess() = 0;
     // The name the desktop shows the user for the application of that id; empty
-    // when it cannot be found.
+    // when it cannot be found (callers store StorableAppName of it).
     virtual QString ProcessName(quint64 psn) = 0;
     // The process number behind the id; 0 when unknown.
     virtual quint32 ProcessPID(quint64 psn) = 0;

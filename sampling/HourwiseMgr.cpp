@@ -281,6 +281,8 @@ bool HourwiseMgr::IsMouseActive()
 {
     if (!mEnv.inputProbe)
         return false;
+    // Asked every second, so that a move counts for the second it happened in.
+    const bool worked = mEnv.inputProbe->PointerActiveSinceLastAsk();
     const PointerState p = mEnv.inputProbe->Pointer();
     if (p.buttonDown)
         return true;
@@ -289,14 +291,18 @@ bool HourwiseMgr::IsMouseActive()
         yPos = p.y;
         return true;
     }
-    return false;
+    return worked;
 }
 
 bool HourwiseMgr::IsKeyboardActive()
 {
-    // One map of every key, modifiers included: the same answer as asking for the
-    // modifiers and then each key code, in one question to the display.
-    return mEnv.inputProbe && mEnv.inputProbe->KeysDown().any();
+    if (!mEnv.inputProbe)
+        return false;
+    // A key tapped during the second, or one held at its end. One map of every key,
+    // modifiers included: the same answer as asking for the modifiers and then each
+    // key code, in one question to the display.
+    const bool tapped = mEnv.inputProbe->KeyPressedSinceLastAsk();
+    return mEnv.inputProbe->KeysDown().any() || tapped;
 }
 
 bool HourwiseMgr::IsOtherInputActive()

@@ -10,14 +10,20 @@ namespace hw {
 
 class ProcessLib {
 public:
+    // The id of "nothing in front". The probe says 0; here it becomes an id of its own,
+    // which no process can have (no PID reaches 2^32 - 1), so that those seconds are
+    // counted from the first one, under one fixed name and without a process.
+    static constexpr quint64 kNothingInFront = ~quint64(0);
+
     ProcessLib(ProcessProbe* process, CpuProbe* cpu) : mProcess(process), mCpu(cpu) {}
 
     bool CanSeeFront() const { return mProcess && mProcess->CanSee(); }
 
-    // Failures become values: id and process number 0, an empty name, a share of 0.
-    quint64 GetFrontProcess() { return mProcess ? mProcess->FrontProcess() : 0; }
-    QString GetProcessName(quint64 psn) { return mProcess ? mProcess->ProcessName(psn) : QString(); }
-    quint32 GetProcessPID(quint64 psn) { return mProcess ? mProcess->ProcessPID(psn) : 0; }
+    // Failures become values: process number 0, a share of 0. Names are never empty:
+    // what cannot be named is NothingInFrontName().
+    quint64 GetFrontProcess();
+    QString GetProcessName(quint64 psn);
+    quint32 GetProcessPID(quint64 psn);
     double GetCPUPercentage(quint32 pid) { return mCpu && pid != 0 ? mCpu->CpuShare(pid) : 0.0; }
 
 private:

@@ -2,6 +2,10 @@
 
 #include "platform/ProcFs.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSysInfo>
+
 #include <xcb/res.h>
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
@@ -43,6 +47,34 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists)
 
 double Fixed(const xcb_input_fp3232_t& v) { return double(v.integral) + double(v.frac) / 4294967296.0; }
 
+// The diagnostic sink: the category the rest of the program writes to, switched on
+// by QT_LOGGING_RULES="hourwright.debug=true".
+const QLoggingCategory& Diagnostics()
+{
+    static const QLoggingCategory category("hourwright", QtWarningMsg);
+    return category;
+}
+
+// A property's bytes, less a last character that the length limit cut in two.
+QByteArray WholeUtf8(const char* data, int length, bool cut)
+{
+    QByteArray raw(data, length);
+    if (!cut)
+        return raw;
+    // Step back over continuation bytes to the lead byte of the last sequence; drop
+    // that sequence when it is shorter than its lead byte announces.
+    int lead = raw.size() - 1;
+    while (lead >= 0 && (quint8(raw[lead]) & 0xC0) == 0x80 && raw.size() - lead < 4)
+        --lead;
+    if (lead < 0)
+        return raw;
+    const quint8 b = quint8(raw[lead]);
+    const int need = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (raw.size() - lead < need)
+        raw.truncate(lead);
+    return raw;
+}
+
 } // namespace
 
 struct X11Probes::Impl {
@@ -59,6 +91,8 @@ struct X11Probes::Impl {
     xcb_atom_t netActive = XCB_ATOM_NONE;
     xcb_atom_t netCheck = XCB_ATOM_NONE;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
+    QByteArray hostName; // this machine, as a local client names it in WM_CLIENT_MACHINE
+    QElapsedTimer clock; // since the probes opened, for the idle time measured here
     bool hasSaver = false;
     bool hasRes = false;
     bool hasXi = false;
@@ -89,6 +123,8 @@ std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* w
     impl->netActive = Atom(c, "_NET_ACTIVE_WINDOW", false);
     impl->netCheck = Atom(c, "_NET_SUPPORTING_WM_CHECK", false);
     impl->netWmPid = Atom(c, "_NET_WM_PID", false);
+    impl->hostName = QSysInfo::machineHostName().toLocal8Bit();
+    impl->clock.start();
 
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_screensaver_id);
     impl->hasSaver = ext && ext->present;
@@ -105,15 +141,24 @@ std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* w
         impl->hasXi = v && v->major_version >= 2;
         impl->xiOpcode = ext->major_opcode;
     }
+    if (!impl->hasSaver)
+        qCDebug(Diagnostics).noquote()
+            << "The X server has no MIT-SCREEN-SAVER extension: the idle time is measured from the "
+               "pointer, buttons, keys and pen seen by Hourwright itself.";
 
     std::unique_ptr<X11Probes> probes(new X11Probes(std::move(impl)));
     probes->mProcRoot = std::move(procRoot);
     if (probes->d->hasXi) {
         // Tablets come and go: hear about it instead of listing devices every second.
+        // And hear that keys were pressed and the pointer worked between two looks:
+        // raw events on the root window, which take nothing from anyone (no grab)
+        // and say only which device did what.
         struct {
             xcb_input_event_mask_t head;
             quint32 mask;
-        } select{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
+        } select{{XCB_INPUT_DEVICE_ALL, 1},
+                 XCB_INPUT_XI_EVENT_MASK_HIERARCHY | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS
+                     | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
         xcb_input_xi_select_events(c, probes->d->root, 1, &select.head);
         probes->ListPens();
     }
@@ -161,15 +206,36 @@ void X11Probes::ReadEvents(bool queuedOnly)
                 mLiveCheck = 0;
             if (gone == mLastWindow)
                 mLastId = 0;
-        } else if (type == XCB_GE_GENERIC) {
+        } else if (type == XCB_GE_GENERIC && reinterpret_cast<const xcb_ge_generic_event_t*>(ev)->extension == d->xiOpcode) {
             const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
-            devicesChanged |= ge->extension == d->xiOpcode && ge->event_type == XCB_INPUT_HIERARCHY;
+            // The three raw events share one layout; the key's code is never looked at.
+            const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(ev);
+            switch (ge->event_type) {
+            case XCB_INPUT_HIERARCHY:
+                devicesChanged = true;
+                break;
+            case XCB_INPUT_RAW_KEY_PRESS:
+                mKeyPressed = true;
+                NoteInput();
+                break;
+            case XCB_INPUT_RAW_BUTTON_PRESS:
+            case XCB_INPUT_RAW_MOTION:
+                // A pen is other input, not the mouse; it still ends the idle time.
+                if (!mPens.contains(raw->sourceid))
+                    mPointerWorked = true;
+                NoteInput();
+                break;
+            default:
+                break;
+            }
         }
         std::free(ev); // also the errors of watching a window that was already gone
     }
     if (devicesChanged)
         ListPens();
 }
+
+void X11Probes::NoteInput() { mLastInputMs = d->clock.elapsed(); }
 
 void X11Probes::Watch(quint32 window)
 {
@@ -253,24 +319,47 @@ void X11Probes::CollectInput(const InputCookies& k)
         }
     }
     mPen = pen;
+
+    if (!k.idle) {
+        // Raw events that came before these replies are waiting in the queue.
+        ReadEvents(true);
+        // No idle time from the server: input is any change of what is seen here
+        // (and any raw event heard, noted as it is read). The first look only sets
+        // what the next ones compare with.
+        const auto samePointer = [](const PointerState& a, const PointerState& b) {
+            return a.buttonDown == b.buttonDown && a.x == b.x && a.y == b.y;
+        };
+        const auto samePen = [](const PenState& a, const PenState& b) {
+            return a.pressure == b.pressure && a.buttons == b.buttons;
+        };
+        if (mSeenKeys
+            && (*mSeenKeys != keys || !samePointer(*mSeenPointer, *mPointer) || !samePen(*mSeenPen, pen)))
+            NoteInput();
+        mSeenKeys = keys;
+        mSeenPointer = *mPointer;
+        mSeenPen = pen;
+        mIdle = qMax<qint64>(0, d->clock.elapsed() - mLastInputMs);
+    }
 }
 
 struct X11Probes::OwnerCookies {
     std::optional<xcb_res_query_client_ids_cookie_t> res;
-    std::optional<xcb_get_property_cookie_t> wmPid;
+    xcb_get_property_cookie_t wmPid{};
+    xcb_get_property_cookie_t machine{};
 };
 
 X11Probes::OwnerCookies X11Probes::AskOwner(quint32 window)
 {
     OwnerCookies k;
     // The server knows the PID of each local client; _NET_WM_PID is only what the
-    // client says about itself, asked for when the server cannot tell.
+    // client says about itself, used when the server cannot tell. Both go out at
+    // once: a second round trip would cost more than the two small requests.
     if (d->hasRes) {
         const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         k.res = xcb_res_query_client_ids(d->c, 1, &spec);
-    } else {
-        k.wmPid = xcb_get_property(d->c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
     }
+    k.wmPid = xcb_get_property(d->c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+    k.machine = xcb_get_property(d->c, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
     return k;
 }
 
@@ -285,10 +374,20 @@ quint32 X11Probes::OwnerPid(const OwnerCookies& k, quint32 window)
                 if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && id.data->length >= 4)
                     pid = *xcb_res_client_id_value_value(id.data);
     }
+    const std::optional<quint32> claimed = Card32(c, k.wmPid);
+    Reply<xcb_get_property_reply_t> m(xcb_get_property_reply(c, k.machine, nullptr));
     if (pid)
         return pid;
-    const auto wmPidC = k.wmPid ? *k.wmPid : xcb_get_property(c, 0, window, d->netWmPid, XCB_ATOM_CARDINAL, 0, 1);
-    return Card32(c, wmPidC).value_or(0);
+    // A number the window states about itself names a process here only when the
+    // window says it runs here: the PID of a remote client (an ssh -X window) is
+    // that of whatever local process happens to have the same number.
+    const QByteArray machine = m && m->format == 8 ? QByteArray(static_cast<const char*>(xcb_get_property_value(m.get())),
+                                                               xcb_get_property_value_length(m.get()))
+                                                   : QByteArray();
+    const bool local = !machine.isEmpty()
+                       && (machine.compare(d->hostName, Qt::CaseInsensitive) == 0
+                           || machine.compare("localhost", Qt::CaseInsensitive) == 0);
+    return local ? claimed.value_or(0) : 0;
 }
 
 quint32 X11Probes::FrontWindowWithInput()
@@ -419,22 +518,28 @@ QString X11Probes::ProcessName(quint64 psn)
 {
     const quint32 window = mWindowOf.value(psn);
     if (window && !d->Broken()) {
+        // Enough for instance and class of kMaxAppNameLength characters each, in the
+        // longest UTF-8 sequences; a longer class is cut between characters.
+        constexpr quint32 kLongs = (2 * 4 * kMaxAppNameLength + 2 + 3) / 4;
         Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-            d->c, xcb_get_property(d->c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+            d->c, xcb_get_property(d->c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kLongs), nullptr));
         if (r && r->format == 8) {
-            const QByteArray raw(static_cast<const char*>(xcb_get_property_value(r.get())),
-                                 xcb_get_property_value_length(r.get()));
+            const QByteArray raw = WholeUtf8(static_cast<const char*>(xcb_get_property_value(r.get())),
+                                             xcb_get_property_value_length(r.get()), r->bytes_after > 0);
             const QList<QByteArray> parts = raw.split('\0');
-            const QString instance = QString::fromLocal8Bit(parts.value(0));
-            const QString wmClass = QString::fromLocal8Bit(parts.value(1));
+            const QString instance = CapAppName(QString::fromLocal8Bit(parts.value(0)));
+            const QString wmClass = CapAppName(QString::fromLocal8Bit(parts.value(1)));
             const QString name = mEntries.NameFor(instance, wmClass);
-            if (!name.isEmpty())
-                return name;
-            if (!wmClass.isEmpty())
+            if (!name.trimmed().isEmpty())
+                return CapAppName(name);
+            if (!wmClass.trimmed().isEmpty())
                 return wmClass;
         }
     }
-    return ReadProcStat(mProcRoot, ProcessPID(psn)).comm;
+    // The window is gone (or says nothing): the name of its process, and failing that
+    // the one name of what cannot be named, never an empty one.
+    const QString comm = ReadProcStat(mProcRoot, ProcessPID(psn)).comm;
+    return comm.trimmed().isEmpty() ? NothingInFrontName() : CapAppName(comm);
 }
 
 quint32 X11Probes::ProcessPID(quint64 psn) { return quint32(psn >> 32); }
@@ -468,6 +573,24 @@ PenState X11Probes::Pen()
         CollectInput(SendInput());
     return std::exchange(mPen, std::nullopt).value_or(PenState());
 }
+
+bool X11Probes::KeyPressedSinceLastAsk()
+{
+    if (!d->Broken())
+        ReadEvents(false); // what has arrived, without waiting for more
+    return std::exchange(mKeyPressed, false);
+}
+
+bool X11Probes::PointerActiveSinceLastAsk()
+{
+    if (!d->Broken())
+        ReadEvents(false);
+    return std::exchange(mPointerWorked, false);
+}
+
+bool X11Probes::ServerTellsIdleTime() const { return d->hasSaver; }
+
+bool X11Probes::HearsInputBetweenLooks() const { return d->hasXi; }
 
 void X11Probes::BareRoundTrip()
 {

@@ -37,12 +37,19 @@ public:
     KeyMap KeysDown() override;
     PointerState Pointer() override;
     PenState Pen() override;
+    bool KeyPressedSinceLastAsk() override;
+    bool PointerActiveSinceLastAsk() override;
 
     // One request and its reply, nothing else: the unit the heartbeat's cost is
     // measured in.
     void BareRoundTrip();
     // How many pen devices (slave pointers with a pressure axis) were found.
     int PenDeviceCount() const { return int(mPens.size()); }
+    // Whether the idle time comes from the server, or is measured here from the input
+    // seen (a server without MIT-SCREEN-SAVER).
+    bool ServerTellsIdleTime() const;
+    // Whether key presses and pointer moves between two looks are heard (XInput 2).
+    bool HearsInputBetweenLooks() const;
 
 private:
     struct Impl;
@@ -61,6 +68,7 @@ private:
     void ReadEvents(bool queuedOnly);
     void Watch(quint32 window);
     quint32 RememberOwner(quint32 window, quint32 pid);
+    void NoteInput();
 
     std::unique_ptr<Impl> d;
     QString mProcRoot;
@@ -84,6 +92,17 @@ private:
     std::optional<KeyMap> mKeys;
     std::optional<PointerState> mPointer;
     std::optional<PenState> mPen;
+
+    // Heard between two looks (raw XInput 2 events), until asked: only that, never
+    // which key or button.
+    bool mKeyPressed = false;
+    bool mPointerWorked = false;
+    // Without MIT-SCREEN-SAVER: the last moment input was seen, and what was seen at
+    // the previous look, to tell a change.
+    qint64 mLastInputMs = 0;
+    std::optional<KeyMap> mSeenKeys;
+    std::optional<PointerState> mSeenPointer;
+    std::optional<PenState> mSeenPen;
 };
 
 } // namespace hw

@@ -8,6 +8,7 @@
 #include "support/StoreReader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,6 +87,79 @@ TEST_P(EndToEnd, RecordsTheApplicationsTheUserWorkedIn)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EndToEnd, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithOpenbox" : "WithoutWindowManager"; });
+
+// Keys are down for about a tenth of a second and a pointer worked in short bursts is
+// often back where it was: one look per second would miss most of both. Ten seconds
+// of taps twice a second in one terminal, ten of pointer bursts in another, and a
+// third terminal left alone.
+TEST(EndToEndInput, TapsAndShortBurstsCountForTheSecondsTheyHappenIn)
+{
+    XSession x;
+    ASSERT_TRUE(x.Start());
+    ASSERT_TRUE(x.StartWindowManager());
+    const quint32 typed = x.StartApp("xterm", {"-class", "Typed"}, "Typed");
+    const quint32 pointed = x.StartApp("xterm", {"-class", "Pointed"}, "Pointed");
+    const quint32 quiet = x.StartApp("xterm", {"-class", "Quiet"}, "Quiet");
+    ASSERT_TRUE(typed && pointed && quiet);
+    ASSERT_TRUE(x.Activate(typed));
+    // At the origin the first look sees no move (it compares with 0,0).
+    ASSERT_FALSE(x.Xdotool({"mousemove", "0", "0"}).isNull());
+
+    QTemporaryDir config;
+    QStringList env = x.Environment();
+    env << "QT_LOGGING_RULES=hourwright.heartbeat.debug=true";
+    ProcessRunner app(HW_BINARY, config.path(), env);
+    ASSERT_TRUE(app.Start());
+    const auto heartbeats = [&] { return int(app.Output().count("hourwright.heartbeat:")); };
+    // Something is done every half second for as long as ten heartbeats take, however
+    // slowly a loaded machine delivers them.
+    const auto everyHalfSecondFor = [&](int beats, const std::function<void()>& act) {
+        const int target = heartbeats() + beats;
+        QElapsedTimer since;
+        since.start();
+        return WaitUntil(
+            [&] {
+                if (act && since.elapsed() >= 500) {
+                    since.restart();
+                    act();
+                }
+                return heartbeats() >= target;
+            },
+            120000);
+    };
+    ASSERT_TRUE(everyHalfSecondFor(2, {})) << app.Output().toStdString();
+
+    ASSERT_TRUE(everyHalfSecondFor(10, [&] { x.Xdotool({"key", "x"}); }));
+    ASSERT_TRUE(everyHalfSecondFor(2, {})); // the last tap's second is over
+
+    ASSERT_TRUE(x.Activate(pointed));
+    ASSERT_TRUE(everyHalfSecondFor(1, {}));
+    // There and back: at every look the pointer stands where it stood before.
+    ASSERT_TRUE(everyHalfSecondFor(10, [&] {
+        x.Xdotool({"mousemove_relative", "8", "0", "mousemove_relative", "--", "-8", "0"});
+    }));
+    ASSERT_TRUE(everyHalfSecondFor(2, {}));
+
+    ASSERT_TRUE(x.Activate(quiet));
+    ASSERT_TRUE(everyHalfSecondFor(5, {}));
+
+    ASSERT_TRUE(app.Signal(SIGTERM, 30000));
+    EXPECT_EQ(app.ExitCode(), 0);
+    StoreReader db(QDir(config.path()).filePath("Hourwright Data"));
+    const auto sum = [&](const char* column, const char* app) {
+        return db.Count(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM processes WHERE app = '%2'")
+                            .arg(QLatin1String(column), QLatin1String(app)));
+    };
+    const QString rows = db.Column("SELECT app || ' ' || secsActive || ' keys ' || secsKeyb || ' mouse ' || secsMous "
+                                   "FROM processes").join(", ");
+    EXPECT_GE(sum("secsKeyb", "Typed"), 8) << rows.toStdString();
+    EXPECT_GE(sum("secsMous", "Pointed"), 8) << rows.toStdString();
+    EXPECT_GE(sum("secsActive", "Quiet"), 4) << rows.toStdString();
+    EXPECT_EQ(sum("secsKeyb", "Quiet"), 0) << rows.toStdString();
+    EXPECT_EQ(sum("secsMous", "Quiet"), 0) << rows.toStdString();
+    EXPECT_EQ(sum("secsMous", "Typed"), 0) << "keys are not the mouse: " << rows.toStdString();
+    EXPECT_EQ(sum("secsKeyb", "Pointed"), 0) << "the pointer is not the keyboard: " << rows.toStdString();
+}
 
 class EndToEndBlind : public ::testing::TestWithParam<bool> {};
 

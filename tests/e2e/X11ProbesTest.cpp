@@ -9,9 +9,18 @@
 #include "support/ProcessRunner.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +168,192 @@ TEST(X11ProbesOpen, ADisplayThatDoesNotExistGivesAReason)
     QString why;
     EXPECT_FALSE(hw::X11Probes::Open(":4999", &why));
     EXPECT_TRUE(why.contains(":4999")) << why.toStdString();
+}
+
+// A client of the test's own, making windows that say of themselves what a test
+// wants: the owner they claim, the machine they claim to run on, their class.
+class OwnClient {
+public:
+    explicit OwnClient(const QString& display) : c(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        if (!xcb_connection_has_error(c))
+            screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    }
+    ~OwnClient() { xcb_disconnect(c); }
+    bool Ok() const { return screen != nullptr; }
+
+    quint32 Window(const QByteArray& wmClass, std::optional<quint32> pid, const QByteArray& machine)
+    {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        if (!wmClass.isEmpty())
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                quint32(wmClass.size()), wmClass.constData());
+        if (pid)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &*pid);
+        if (!machine.isEmpty())
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                                quint32(machine.size()), machine.constData());
+        xcb_map_window(c, w);
+        Sync();
+        return w;
+    }
+    // Without a window manager the keyboard focus names the front window.
+    void Focus(quint32 w)
+    {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        Sync();
+    }
+    void Destroy(quint32 w)
+    {
+        xcb_destroy_window(c, w);
+        Sync();
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        std::free(r);
+        return a;
+    }
+    void Sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+    xcb_connection_t* c;
+    xcb_screen_t* screen = nullptr;
+};
+
+// A server without X-Resource cannot name a window's owner: what the window claims
+// in _NET_WM_PID is all there is, believed only for a window of this machine.
+class X11ClaimsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.Start({"-extension", "X-Resource"})) << "Xvfb did not start";
+        probes = hw::X11Probes::Open(x.Display().toLocal8Bit());
+        ASSERT_TRUE(probes);
+        client = std::make_unique<OwnClient>(x.Display());
+        ASSERT_TRUE(client->Ok());
+    }
+    quint64 FrontAfterFocus(quint32 w)
+    {
+        client->Focus(w);
+        quint64 id = 0;
+        WaitUntil([&] { return (id = probes->FrontProcess()) != 0; }, 10000);
+        return id;
+    }
+
+    XSession x;
+    std::unique_ptr<hw::X11Probes> probes;
+    std::unique_ptr<OwnClient> client;
+};
+
+TEST_F(X11ClaimsTest, AClaimedPidCountsOnlyForAWindowOfThisMachine)
+{
+    const quint32 self = quint32(::getpid()); // a process that surely runs here
+    const QByteArray here = QSysInfo::machineHostName().toLocal8Bit();
+    const struct {
+        const char* what;
+        QByteArray machine;
+        bool believed;
+    } cases[] = {
+        {"this host", here, true},
+        {"this host in capitals", here.toUpper(), true},
+        {"localhost", "localhost", true},
+        {"another host (ssh -X)", "elsewhere.example.org", false},
+        {"no machine said", "", false},
+    };
+    for (const auto& c : cases) {
+        const quint32 w = client->Window(QByteArray("claim\0Claim\0", 12), self, c.machine);
+        const quint64 id = FrontAfterFocus(w);
+        ASSERT_NE(id, 0u) << c.what;
+        EXPECT_EQ(probes->ProcessPID(id), c.believed ? self : 0u) << c.what;
+        EXPECT_EQ(probes->ProcessName(id), "Claim") << c.what;
+        client->Destroy(w);
+    }
+}
+
+TEST_F(X11ClaimsTest, AWindowGoneBeforeItsNameIsReadTakesItsProcesssNameOrDesktop)
+{
+    const quint32 self = quint32(::getpid());
+    const quint32 local = client->Window(QByteArray("gone\0Gone\0", 10), self, "localhost");
+    const quint64 localId = FrontAfterFocus(local);
+    const quint32 remote = client->Window(QByteArray("far\0Far\0", 8), self, "elsewhere.example.org");
+    const quint64 remoteId = FrontAfterFocus(remote);
+    ASSERT_TRUE(localId && remoteId);
+    client->Destroy(local);
+    client->Destroy(remote);
+    EXPECT_EQ(probes->ProcessName(localId), hw::ReadProcStat("/proc", self).comm);
+    EXPECT_EQ(probes->ProcessName(remoteId), "Desktop") << "no window, no process: the fixed name";
+}
+
+TEST_F(X11ClaimsTest, AClassLongerThanAnyNameIsCutBetweenCharacters)
+{
+    // 5000 two-byte characters: more than the probe reads, so the reply ends inside
+    // one of them; the name keeps 1024 whole ones.
+    QByteArray cls = "inst";
+    cls += '\0';
+    for (int i = 0; i < 5000; ++i)
+        cls += "\xc3\xa9"; // é
+    cls += '\0';
+    const quint64 id = FrontAfterFocus(client->Window(cls, quint32(::getpid()), "localhost"));
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(probes->ProcessName(id), QString(1024, QChar(0xe9)));
+}
+
+// Without MIT-SCREEN-SAVER the server cannot say how long nobody touched anything:
+// the probes measure it from what they see, and say once that they do.
+TEST(X11ProbesWithoutScreenSaver, IdleTimeIsMeasuredFromTheInputSeen)
+{
+    XSession x;
+    ASSERT_TRUE(x.Start({"-extension", "MIT-SCREEN-SAVER"}));
+    static QStringList said;
+    said.clear();
+    QLoggingCategory::setFilterRules("hourwright.debug=true");
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& m) {
+        if (ctx.category && QByteArray(ctx.category) == "hourwright")
+            said << m;
+    });
+    auto probes = hw::X11Probes::Open(x.Display().toLocal8Bit());
+    qInstallMessageHandler(before);
+    QLoggingCategory::setFilterRules({});
+    ASSERT_TRUE(probes);
+    EXPECT_FALSE(probes->ServerTellsIdleTime());
+    EXPECT_EQ(said.filter("MIT-SCREEN-SAVER").size(), 1) << said.join('\n').toStdString();
+
+    probes->IdleForMilliseconds(); // the first look
+    QThread::msleep(1500);
+    EXPECT_GE(probes->IdleForMilliseconds(), 1400) << "quiet seconds are idle seconds";
+    ASSERT_FALSE(x.Xdotool({"mousemove", "300", "300"}).isNull());
+    EXPECT_TRUE(WaitUntil([&] { return probes->IdleForMilliseconds() < 1000; }, 5000)) << "a pointer move";
+    QThread::msleep(1200);
+    EXPECT_GE(probes->IdleForMilliseconds(), 1100);
+    ASSERT_FALSE(x.Xdotool({"key", "a"}).isNull()); // down and up again before the next look
+    EXPECT_TRUE(WaitUntil([&] { return probes->IdleForMilliseconds() < 1000; }, 5000)) << "a key tapped";
+}
+
+TEST_F(X11ProbesTest, KeysTappedAndPointerWorkedBetweenTwoLooksAreHeardOnce)
+{
+    ASSERT_TRUE(probes->HearsInputBetweenLooks());
+    probes->KeyPressedSinceLastAsk();
+    probes->PointerActiveSinceLastAsk();
+    ASSERT_FALSE(x.Xdotool({"mousemove", "100", "100"}).isNull());
+    EXPECT_TRUE(WaitUntil([&] { return probes->PointerActiveSinceLastAsk(); }, 5000));
+    EXPECT_FALSE(probes->PointerActiveSinceLastAsk()) << "heard once";
+
+    ASSERT_FALSE(x.Xdotool({"key", "a"}).isNull());
+    EXPECT_TRUE(WaitUntil([&] { return probes->KeyPressedSinceLastAsk(); }, 5000));
+    EXPECT_FALSE(probes->KeysDown().any()) << "no longer down at the look";
+    EXPECT_FALSE(probes->KeyPressedSinceLastAsk());
+    EXPECT_FALSE(probes->PointerActiveSinceLastAsk()) << "a key is no pointer work";
+
+    // Moved away and back: the positions at two looks are equal, the work was done.
+    ASSERT_FALSE(x.Xdotool({"mousemove_relative", "5", "0", "mousemove_relative", "--", "-5", "0"}).isNull());
+    EXPECT_TRUE(WaitUntil([&] { return probes->PointerActiveSinceLastAsk(); }, 5000));
+    ASSERT_FALSE(x.Xdotool({"click", "1"}).isNull());
+    EXPECT_TRUE(WaitUntil([&] { return probes->PointerActiveSinceLastAsk(); }, 5000)) << "a click";
 }
 
 } // namespace

@@ -50,12 +50,13 @@ void XSession::Stop(QProcess* p)
     }
 }
 
-bool XSession::Start()
+bool XSession::Start(const QStringList& extraArgs)
 {
     // The server picks a free display and writes its number to the given descriptor,
     // so parallel test runs never race for one.
-    mXvfb = Spawn(QStringLiteral("Xvfb"), {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
-                                           "1280x1024x24"});
+    mXvfb = Spawn(QStringLiteral("Xvfb"), QStringList{"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                                      "1280x1024x24"}
+                                              + extraArgs);
     if (!mXvfb)
         return false;
     QByteArray out;

@@ -17,7 +17,9 @@ public:
     ~XSession();
 
     // Starts Xvfb (-noreset, so it survives its last client leaving); false on failure.
-    bool Start();
+    // extraArgs go to Xvfb as they are, e.g. {"-extension", "MIT-SCREEN-SAVER"} to
+    // leave an extension out.
+    bool Start(const QStringList& extraArgs = {});
     QString Display() const { return mDisplay; }
     void StopServer();
 

@@ -88,4 +88,46 @@ TEST_F(DesktopEntriesTest, FolderLinksBackUpTheTreeAreNotFollowed)
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
+TEST_F(DesktopEntriesTest, SiblingFoldersLinkingToEachOtherAreReadOnceEach)
+{
+    Entry(User(), "a/first.desktop", "[Desktop Entry]\nName=First\n");
+    Entry(User(), "b/second.desktop", "[Desktop Entry]\nName=Second\n");
+    // Neither link points up the tree, yet every path through them is a new one: read
+    // blindly, a/to-b1/to-a1/to-b2/... doubles at every level (40 levels deep).
+    for (const char* n : {"to-b1", "to-b2"})
+        ASSERT_TRUE(QFile::link(User() + "/b", User() + "/a/" + n));
+    for (const char* n : {"to-a1", "to-a2"})
+        ASSERT_TRUE(QFile::link(User() + "/a", User() + "/b/" + n));
+    hw::DesktopEntries entries({User(), System()});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(entries.NameFor("a-first", ""), "First");
+    EXPECT_EQ(entries.NameFor("b-second", ""), "Second");
+    EXPECT_EQ(entries.NameFor("a-to-b1-second", ""), "Second") << "a folder beside is still read through its link";
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(DesktopEntriesTest, OneLoadLooksAtABoundedNumberOfEntries)
+{
+    for (int i = 0; i < 30; ++i)
+        Entry(System(), QStringLiteral("app%1.desktop").arg(i, 2, 10, QLatin1Char('0')),
+              QStringLiteral("[Desktop Entry]\nName=App %1\n").arg(i).toUtf8());
+    hw::DesktopEntries entries({User(), System()}, 10);
+    int found = 0;
+    for (int i = 0; i < 30; ++i)
+        found += !entries.NameFor(QStringLiteral("app%1").arg(i, 2, 10, QLatin1Char('0')), "").isEmpty();
+    EXPECT_EQ(found, 10);
+}
+
+TEST_F(DesktopEntriesTest, NamesAreCutAtTheLengthOfAWindowClassBetweenCharacters)
+{
+    // 1023 units and then a character made of two: the cut may not split the pair.
+    const QString astral = QString::fromUcs4(U"\U0001D11E");
+    Entry(System(), "huge.desktop", "[Desktop Entry]\nName=" + QByteArray(900000, 'x') + "\n");
+    Entry(System(), "pair.desktop", "[Desktop Entry]\nName=" + QByteArray(1023, 'y') + astral.toUtf8() + "z\n");
+    hw::DesktopEntries entries({User(), System()});
+    EXPECT_EQ(entries.NameFor("huge", ""), QString(1024, QLatin1Char('x')));
+    EXPECT_EQ(entries.NameFor("pair", ""), QString(1023, QLatin1Char('y')));
+}
+
 } // namespace

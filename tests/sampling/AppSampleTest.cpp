@@ -86,6 +86,23 @@ TEST_F(SampleTest, MouseProbeComparesPositionsAtTheSampleInstants)
     EXPECT_FALSE(mgr->IsMouseActive()) << "a held button does not move the remembered position";
 }
 
+// Keys are down for about a tenth of a second: a tap between two looks, or a pointer
+// that moved and came back, still makes its second a keyboard or mouse second.
+TEST_F(SampleTest, WorkBetweenTwoLooksCountsForItsSecondOnly)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 2, 30)));
+    desk.idleMs = 150;
+    Tick(1, kEditor); // the pointer is first seen at 0,0: no move
+    desk.keyPressed = true;
+    Tick(1, kEditor);
+    desk.pointerWorked = true;
+    Tick(1, kEditor);
+    Tick(1, kEditor); // nothing since the last look
+    const hw::AppSample* s = SampleOf(kEditor);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Input, (std::array<qint32, 4>{4, 1, 1, 2})) << "the quiet seconds with recent input stay other";
+}
+
 TEST_F(SampleTest, PointerAtTheOriginIsNotActivityOnTheFirstSample)
 {
     Start(QDateTime(QDate(2008, 3, 12), QTime(10, 2, 30)));

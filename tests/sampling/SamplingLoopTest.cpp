@@ -178,16 +178,42 @@ TEST_F(LoopTest, ALongPauseWritesTheOpenSegmentWithItsOwnStart)
     EXPECT_EQ(mgr->TimeSegment, QDateTime(QDate(2008, 3, 12), QTime(12, 0, 0)));
 }
 
-TEST_F(LoopTest, AFirstAnswerOfZeroSkipsTheSecondUntilSomethingIsInFront)
+TEST_F(LoopTest, NothingInFrontIsCountedFromTheFirstSecondAsDesktop)
 {
     Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
-    Tick(3, 0);
-    EXPECT_TRUE(mgr->Mgr.isEmpty());
+    Tick(3, 0); // all windows minimised from the start
     Tick(2, kEditor);
-    Tick(1, 0); // nothing in front after something was: counted like any process
+    Tick(1, 0);
+    const quint64 none = hw::ProcessLib::kNothingInFront;
     ASSERT_EQ(mgr->Mgr.size(), 2);
-    EXPECT_EQ(SampleOf(0)->ActiveSeconds(), 1);
-    EXPECT_EQ(SampleOf(0)->Name, "");
+    ASSERT_NE(SampleOf(none), nullptr);
+    EXPECT_EQ(SampleOf(none)->ActiveSeconds(), 4);
+    EXPECT_EQ(SampleOf(none)->Name, "Desktop");
+    EXPECT_EQ(SampleOf(none)->PID, 0);
+    EXPECT_FALSE(desk.calls.contains("cpu 0")) << "no process, no processor share";
+    Tick(294, kEditor); // 10:05:00
+    EXPECT_EQ(Rows(), (QStringList{"Desktop|2008-03-12 10:00:00|4", "Editor|2008-03-12 10:00:00|295"}));
+}
+
+// Names that the desktop could not give (a window that vanished before its name was
+// read) or gave without measure never reach a row as they came.
+TEST_F(LoopTest, NoSampleIsEverNamelessOrLongerThanAWindowClass)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    const quint64 vanished = (quint64(7001) << 32) | 1, blank = (quint64(7002) << 32) | 2,
+                  longName = (quint64(7003) << 32) | 3, pairAtCut = (quint64(7004) << 32) | 4;
+    desk.processes.insert(vanished, {QString(), 7001});
+    desk.processes.insert(blank, {QStringLiteral(" \t"), 7002});
+    desk.processes.insert(longName, {QString(900000, QLatin1Char('n')), 7003});
+    // A character outside the basic plane straddling the limit is dropped whole.
+    desk.processes.insert(pairAtCut, {QString(1023, QLatin1Char('p')) + QString::fromUcs4(U"\U0001F600"), 7004});
+    for (quint64 id : {vanished, blank, longName, pairAtCut})
+        Tick(1, id);
+    EXPECT_EQ(SampleOf(vanished)->Name, "Desktop");
+    EXPECT_EQ(SampleOf(blank)->Name, "Desktop");
+    EXPECT_EQ(SampleOf(longName)->Name, QString(1024, QLatin1Char('n')));
+    EXPECT_EQ(SampleOf(pairAtCut)->Name, QString(1023, QLatin1Char('p')));
+    EXPECT_EQ(SampleOf(vanished)->PID, 7001) << "its process is still counted as itself";
 }
 
 TEST_F(LoopTest, AFailedLookupGivesIdZeroAndAFailedWriteStillResetsTheSample)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <utility>
 
 namespace hw::test {
 
@@ -21,6 +22,9 @@ public:
     KeyMap keys;
     PointerState pointer;
     PenState pen;
+    // Worked since the last ask; cleared by the ask, as on a real desktop.
+    bool keyPressed = false;
+    bool pointerWorked = false;
     QList<double> shares; // taken one per reading; 0 once empty
     QStringList calls;
     bool visible = true; // false: the display went away
@@ -33,6 +37,8 @@ public:
     KeyMap KeysDown() override { calls << "keys"; return keys; }
     PointerState Pointer() override { calls << "pointer"; return pointer; }
     PenState Pen() override { calls << "pen"; return pen; }
+    bool KeyPressedSinceLastAsk() override { return std::exchange(keyPressed, false); }
+    bool PointerActiveSinceLastAsk() override { return std::exchange(pointerWorked, false); }
     double CpuShare(quint32 pid) override
     {
         calls << QStringLiteral("cpu %1").arg(pid);
