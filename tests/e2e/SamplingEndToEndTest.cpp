@@ -97,9 +97,9 @@ TEST(EndToEndInput, TapsAndShortBurstsCountForTheSecondsTheyHappenIn)
     XSession x;
     ASSERT_TRUE(x.Start());
     ASSERT_TRUE(x.StartWindowManager());
-    const quint32 typed = x.StartApp("xterm", {"-class", "Typed"}, "Typed");
-    const quint32 pointed = x.StartApp("xterm", {"-class", "Pointed"}, "Pointed");
-    const quint32 quiet = x.StartApp("xterm", {"-class", "Quiet"}, "Quiet");
+    const quint32 typed = x.StartApp("xterm", {"-name", "typed", "-class", "Typed"}, "Typed");
+    const quint32 pointed = x.StartApp("xterm", {"-name", "pointed", "-class", "Pointed"}, "Pointed");
+    const quint32 quiet = x.StartApp("xterm", {"-name", "quiet", "-class", "Quiet"}, "Quiet");
     ASSERT_TRUE(typed && pointed && quiet);
     ASSERT_TRUE(x.Activate(typed));
     // At the origin the first look sees no move (it compares with 0,0).

@@ -339,7 +339,8 @@ TEST_F(X11ProbesTest, KeysTappedAndPointerWorkedBetweenTwoLooksAreHeardOnce)
     ASSERT_TRUE(probes->HearsInputBetweenLooks());
     probes->KeyPressedSinceLastAsk();
     probes->PointerActiveSinceLastAsk();
-    ASSERT_FALSE(x.Xdotool({"mousemove", "100", "100"}).isNull());
+    // Moved as a device moves it (an absolute move of xdotool is a warp, no input).
+    ASSERT_FALSE(x.Xdotool({"mousemove_relative", "30", "20"}).isNull());
     EXPECT_TRUE(WaitUntil([&] { return probes->PointerActiveSinceLastAsk(); }, 5000));
     EXPECT_FALSE(probes->PointerActiveSinceLastAsk()) << "heard once";
 
