@@ -128,8 +128,9 @@ void MonitorWnd::RefreshData()
         mReports->LoadDataApplication(&view, kRangeToday, kAllApplications, QString());
         mList->sortByColumn(1, Qt::DescendingOrder);
     }
-    QString text = mMgr.IsStoreOpen() ? QStringLiteral("Recording into %1").arg(mMgr.DataFilePath())
-                                      : QStringLiteral("The activity store is not open; nothing is being recorded.");
+    const HourwiseMgr::RecordingStatus status = mMgr.Status();
+    QString text = status.recording ? QStringLiteral("Recording into %1").arg(mMgr.DataFilePath())
+                                    : QStringLiteral("Not recording: %1.").arg(status.reason);
     if (mMgr.TimeSegment.isValid())
         text += QStringLiteral(" \u2014 current segment since %1.").arg(mMgr.TimeSegment.toString(QStringLiteral("HH:mm")));
     mStatus->setText(text);

@@ -88,6 +88,9 @@ QStringList Database::TableNames(Error* error)
 qint64 Database::LastInsertRowId() const { return mDb ? sqlite3_last_insert_rowid(mDb) : 0; }
 int Database::Changes() const { return mDb ? sqlite3_changes(mDb) : 0; }
 
+bool Database::InTransaction() const { return mDb && sqlite3_get_autocommit(mDb) == 0; }
+bool Database::IsReadOnly() const { return mDb && sqlite3_db_readonly(mDb, "main") == 1; }
+
 Error Database::LastError() const
 {
     if (!mDb)

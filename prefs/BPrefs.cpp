@@ -11,6 +11,8 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hw {
 
@@ -20,6 +22,33 @@ constexpr qsizetype kHeaderSize = 9;
 const QString kVersionKey = QStringLiteral("app_vers");
 
 QByteArray Md5(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Md5); }
+
+// Where a save may write when the settings file is a symbolic link: its target, when
+// that is a regular file of this user inside the user's home. Anything else (a system
+// file reached as root, another user's file, a folder, nothing) gives an empty path.
+QString LinkTargetToWrite(const QString& link, QString* why)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(link).constData(), &st) != 0) {
+        *why = QStringLiteral("it points to nothing");
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("its target is not a regular file");
+        return {};
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("its target belongs to another user");
+        return {};
+    }
+    const QString target = QFileInfo(link).canonicalFilePath();
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    if (target.isEmpty() || home.isEmpty() || !target.startsWith(home + QLatin1Char('/'))) {
+        *why = QStringLiteral("its target %1 is outside the home folder").arg(target);
+        return {};
+    }
+    return target;
+}
 
 } // namespace
 
@@ -77,10 +106,25 @@ bool BPrefs::Save(QString* error)
         return true;
     mPrefs->Insert(kVersionKey, AppVersionCode());
     QString why;
+    QString path = PrefsFile();
+    if (QFileInfo(path).isSymLink()) {
+        path = LinkTargetToWrite(path, &why);
+        if (path.isEmpty()) {
+            why = QStringLiteral("%1 is a symbolic link and %2; the link and its target are left alone, "
+                                 "and the settings of this run are kept in memory only")
+                      .arg(PrefsFile(), why);
+            if (!mLinkNoted)
+                Debug(QStringLiteral("[prefs] %1").arg(why));
+            mLinkNoted = true;
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
     std::optional<QByteArray> file = EncodeFile(*mPrefs, &why);
     if (file && !EnsurePrivateDir(mEnv.folder))
         why = QStringLiteral("cannot create the folder %1").arg(mEnv.folder);
-    else if (file && WriteFileAtomically(PrefsFile(), *file, &why))
+    else if (file && WriteFileAtomically(path, *file, &why))
         return true;
     Debug(QStringLiteral("[prefs] the preferences were not saved: %1").arg(why));
     if (error)

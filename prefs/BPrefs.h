@@ -46,8 +46,10 @@ public:
 
     // Writes the whole store, enciphered, through a temporary file renamed over
     // the old one, readable by the user only. Nothing happens when the store was
-    // never loaded. A store that cannot be encoded is not written at all, and the
-    // old file stays as it was.
+    // never loaded. A store that cannot be encoded or written is not saved, and the
+    // old file stays as it was. A settings file that is a symbolic link is written
+    // through only to a regular file of this user inside the home folder; otherwise
+    // the link and its target are left alone and the settings stay in memory.
     bool Save(QString* error = nullptr);
     void InitPrefs();
     QString PrefsFile() const;
@@ -70,6 +72,7 @@ private:
     PrefsEnv mEnv;
     std::optional<Dictionary> mPrefs;
     std::optional<QRandomGenerator> mRand;
+    bool mLinkNoted = false;
 };
 
 } // namespace hw

@@ -36,6 +36,19 @@ QString CreateLaunchStats()
 
 QString CreateVersInfo() { return QStringLiteral("CREATE TABLE 'versInfo' (  'appVers' VARCHAR NOT NULL DEFAULT '' ) "); }
 
+const QList<TableShape>& Tables()
+{
+    static const QList<TableShape> tables = {
+        {QStringLiteral("processes"), &CreateProcesses,
+         {"app", "app_id", "stamp", "seg_of_day", "seg_of_week", "hour_of_month", "day_of_week", "day_of_year",
+          "user_id", "secsActive", "secsKeyb", "secsMous", "secsOthr", "secsUser", "averageCPU"}},
+        {QStringLiteral("apptypes"), &CreateAppTypes, {"app_id", "app", "group_id", "type"}},
+        {QStringLiteral("launchStats"), &CreateLaunchStats, {"stamp", "action", "msg"}},
+        {QStringLiteral("versInfo"), &CreateVersInfo, {"appVers"}},
+    };
+    return tables;
+}
+
 } // namespace schema
 
 namespace messages {
@@ -71,23 +84,78 @@ QString WriteLockName()
         QCryptographicHash::hash("HourwrightKoMutex", QCryptographicHash::Md5).toHex());
 }
 
+bool StoreWriter::Acquire()
+{
+    if (mLock.TryLock())
+        return true;
+    DebugMsg(mLock.Busy() ? QStringLiteral("Another running copy owns the store; this copy writes nothing.")
+                          : QStringLiteral("The store's write lock %1 cannot be taken (%2); this copy writes nothing.")
+                                .arg(mLock.Path(), mLock.ErrorText()));
+    return false;
+}
+
+void StoreWriter::Note(const sql::Error& err)
+{
+    if (err)
+        DebugMsg(err.Text());
+    mLastFailure = err;
+}
+
 sql::Error StoreWriter::Write(const QString& statement, const QVariantList& values)
 {
-    if (!mLock.TryLock()) {
-        if (!mRefusalNoted) {
-            mRefusalNoted = true;
-            DebugMsg(QStringLiteral("Another running copy owns the store; this copy writes nothing."));
-        }
+    // Never retried: the lock is free again once the owner quits, but this copy's
+    // samples overlap what the owner stored.
+    if (!mLock.IsHeld())
         return {};
-    }
+    if (mInBatch && mBatchError)
+        return mBatchError;
     sql::Error err;
     sql::Statement st = mDb.Prepare(statement, &err);
     if (!err)
         err = st.BindAll(values).Run();
-    // Each statement is its own transaction (autocommit): when it succeeds it is
-    // committed, when it fails nothing of it remains.
-    if (err)
+    if (mInBatch) {
+        if (err) {
+            DebugMsg(err.Text());
+            mBatchError = err;
+        }
+        return err;
+    }
+    // Alone, the statement is its own transaction (autocommit): when it succeeds it
+    // is committed, when it fails nothing of it remains.
+    Note(err);
+    return err;
+}
+
+void StoreWriter::BeginBatch()
+{
+    Q_ASSERT(!mInBatch);
+    mInBatch = true;
+    mBatchError = {};
+    if (!mLock.IsHeld())
+        return;
+    // IMMEDIATE: the store is reserved for writing (waiting out readers) before the
+    // first lookup, so the lookups and the inserts see one state of the store.
+    mBatchError = mDb.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (mBatchError)
+        DebugMsg(mBatchError.Text());
+}
+
+sql::Error StoreWriter::EndBatch()
+{
+    if (!mInBatch)
+        return {};
+    mInBatch = false;
+    if (!mLock.IsHeld())
+        return {};
+    sql::Error err = mBatchError; // already told
+    if (!err && (err = mDb.Exec(QStringLiteral("COMMIT"))))
         DebugMsg(err.Text());
+    // A failed statement or commit leaves the transaction open, unless the engine
+    // already rolled it back (a full disk does); either way none of it stays.
+    if (err && mDb.InTransaction())
+        mDb.Exec(QStringLiteral("ROLLBACK"));
+    mLastFailure = err;
+    mBatchError = {};
     return err;
 }
 

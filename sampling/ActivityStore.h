@@ -5,7 +5,9 @@
 #include "platform/FileLock.h"
 #include "platform/Sqlite.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <memory>
 
@@ -19,6 +21,15 @@ QString CreateProcesses();
 QString CreateAppTypes();
 QString CreateLaunchStats();
 QString CreateVersInfo();
+
+// The four tables of a store, with the statement that makes each and the columns
+// that the program reads and writes in it.
+struct TableShape {
+    QString name;
+    QString (*create)();
+    QStringList columns;
+};
+const QList<TableShape>& Tables();
 } // namespace schema
 
 namespace messages {
@@ -50,20 +61,41 @@ private:
 // program agrees on it without sharing anything else.
 QString WriteLockName();
 
-// The one write path of the sampling engine: a statement runs only while this
-// process holds the store's write lock, which it takes on the first write and keeps
-// until it ends. A second running copy therefore writes nothing.
+// The one write path of the sampling engine. The store's write lock is tried once,
+// when the program starts (Acquire); a copy refused then writes nothing for the rest
+// of its life, also after the owner has quit, so that no second is ever stored twice.
 class StoreWriter {
 public:
     StoreWriter(sql::Database& db, QString lockPath) : mDb(db), mLock(std::move(lockPath)) {}
-    // Returns the engine's error (code 0 when it ran, or when the lock refused it).
-    sql::Error Write(const QString& statement, const QVariantList& values = {});
+    // The only place the lock is taken. True when this copy owns the store.
+    bool Acquire();
     bool HoldsLock() const { return mLock.IsHeld(); }
+    // Refused because another process holds the lock (not because of an error).
+    bool LockBusy() const { return mLock.Busy(); }
+    QString LockError() const { return mLock.ErrorText(); }
+
+    // Runs one changing statement. Outside a batch it is its own transaction. Returns
+    // the engine's error; a statement dropped for want of the lock returns none.
+    sql::Error Write(const QString& statement, const QVariantList& values = {});
+
+    // Everything written between BeginBatch and EndBatch is one transaction: stored
+    // whole when every statement succeeded, not at all otherwise. After the first
+    // failure the rest of the batch is not run. Batches do not nest.
+    void BeginBatch();
+    sql::Error EndBatch();
+    bool InBatch() const { return mInBatch; }
+
+    // The error of the latest write or batch; none once a later one succeeded.
+    const sql::Error& LastFailure() const { return mLastFailure; }
 
 private:
+    void Note(const sql::Error& err);
+
     sql::Database& mDb;
     FileLock mLock;
-    bool mRefusalNoted = false;
+    bool mInBatch = false;
+    sql::Error mBatchError;
+    sql::Error mLastFailure;
 };
 
 } // namespace hw

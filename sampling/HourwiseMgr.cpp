@@ -58,7 +58,6 @@ bool HourwiseMgr::OpenStore()
     const QString path = DataFilePath();
     mWriter = std::make_unique<StoreWriter>(Db, LockFilePath());
 
-    bool isNew = false;
     if (!QFileInfo::exists(path)) {
         QString why;
         if (!EnsurePrivateDir(mEnv.dataFolder) || !CreatePrivateFile(path, &why)) {
@@ -66,8 +65,9 @@ bool HourwiseMgr::OpenStore()
             Critical(QString::fromLatin1(messages::kCreateFailed));
             return false;
         }
-        isNew = true;
     }
+    // The one moment this copy may become the store's writer.
+    mWriter->Acquire();
 
     // Never with the create flag on an existing path: a file we did not make is
     // opened as it is or not at all.
@@ -80,7 +80,7 @@ bool HourwiseMgr::OpenStore()
     Db.Exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
 
     sql::Error listError;
-    QStringList tables = Db.TableNames(&listError);
+    const QStringList tables = Db.TableNames(&listError);
     if (listError) {
         // Not a database at all (or damaged beyond reading): say so, and make sure
         // nothing of ours ever writes into it.
@@ -89,29 +89,73 @@ bool HourwiseMgr::OpenStore()
         Critical(messages::NotADatabase(path));
         return false;
     }
+    return EnsureTables(tables);
+}
 
-    // A file with no tables at all is an empty database, for instance one whose first
-    // launch ended before its tables were made: it is given them like a new one.
-    if (tables.isEmpty())
-        isNew = true;
+QStringList HourwiseMgr::ColumnsOf(const QString& table)
+{
+    QStringList names;
+    sql::Statement st = Db.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    st.Bind(1, table);
+    while (st.Next())
+        names << st.Text(0);
+    return names;
+}
 
-    if (isNew) {
-        for (const QString& stmt : {schema::CreateProcesses(), schema::CreateAppTypes(), schema::CreateLaunchStats()}) {
-            if (DbWriteMutex(stmt)) {
-                Critical(QString::fromLatin1(messages::kWriteFailed));
+bool HourwiseMgr::EnsureTables(const QStringList& tables)
+{
+    // A new file has none of the four tables; a first launch that ended early (or
+    // an older version) left some. Those present must be ours before the others are
+    // added beside them; anything else is some other database, left as it is.
+    const auto has = [](const QStringList& list, const QString& name) { return list.contains(name, Qt::CaseInsensitive); };
+    QList<const schema::TableShape*> missing;
+    bool anyOfOurs = false;
+    for (const schema::TableShape& t : schema::Tables()) {
+        if (!has(tables, t.name)) {
+            missing << &t;
+            continue;
+        }
+        anyOfOurs = true;
+        const QStringList columns = ColumnsOf(t.name);
+        for (const QString& c : t.columns) {
+            if (!has(columns, c)) {
+                DebugMsg(QStringLiteral("The table %1 has no column %2.").arg(t.name, c));
+                Db.Close();
+                Critical(messages::NotADatabase(DataFilePath()));
                 return false;
             }
         }
-        tables = Db.TableNames(&listError);
+    }
+    if (!anyOfOurs) {
+        for (const QString& t : tables) {
+            if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+                DebugMsg(QStringLiteral("The store holds the table %1 and none of its own.").arg(t));
+                Db.Close();
+                Critical(messages::NotADatabase(DataFilePath()));
+                return false;
+            }
+        }
     }
 
-    // SQLite's own bookkeeping tables are not ours to count.
-    tables.erase(std::remove_if(tables.begin(), tables.end(),
-                                [](const QString& t) { return t.startsWith(QLatin1String("sqlite_")); }),
-                 tables.end());
-    if (!listError && tables.size() == 3) {
-        DbWriteMutex(schema::CreateVersInfo());
+    bool versionWanted = !has(tables, QStringLiteral("versInfo"));
+    if (!versionWanted) {
+        // An empty versInfo: its table was made but the version never written.
+        sql::Statement st = Db.Prepare(QStringLiteral("SELECT COUNT(*) FROM versInfo"));
+        versionWanted = st.Next() && st.Int(0) == 0;
+    }
+    if (missing.isEmpty() && !versionWanted)
+        return true;
+
+    // All of it in one transaction: a launch killed half-way leaves the file as it was.
+    mWriter->BeginBatch();
+    for (const schema::TableShape* t : missing)
+        DbWriteMutex(t->create());
+    if (versionWanted)
         DbWriteMutex(QStringLiteral("INSERT INTO versInfo ( appVers ) VALUES ( ? )"), {mEnv.versionText});
+    if (mWriter->EndBatch()) {
+        Db.Close();
+        Critical(QString::fromLatin1(messages::kWriteFailed));
+        return false;
     }
     return true;
 }
@@ -141,8 +185,15 @@ HourwiseMgr::RecordingStatus HourwiseMgr::Status() const
 {
     if (!Db.IsOpen() || !mWriter)
         return {false, QStringLiteral("the activity store is not open")};
+    // The lock is only ever taken at start, so a copy without it never records.
     if (!mWriter->HoldsLock())
-        return {false, QStringLiteral("another running copy of Hourwright is recording into this store")};
+        return {false, mWriter->LockBusy()
+                           ? QStringLiteral("another running copy of Hourwright is recording into this store")
+                           : QStringLiteral("the store's write lock cannot be taken: %1").arg(mWriter->LockError())};
+    if (Db.IsReadOnly())
+        return {false, QStringLiteral("the activity store is read-only")};
+    if (const sql::Error& e = mWriter->LastFailure())
+        return {false, QStringLiteral("writing to the activity store failed: %1").arg(e.message)};
     if (!CanSample())
         return {false, QStringLiteral("the front application cannot be seen on this desktop")};
     return {true, {}};
@@ -160,8 +211,16 @@ void HourwiseMgr::CloseAllSamples()
 {
     // Closing a sample may remove it from the list; walk a copy so each is closed once.
     const auto samples = Mgr;
+    // One transaction for the whole segment, lookups of apptypes included: one set
+    // of journal syncs instead of one per statement, and a segment is stored whole
+    // or not at all.
+    const bool batch = Db.IsOpen() && mWriter && !mWriter->InBatch();
+    if (batch)
+        mWriter->BeginBatch();
     for (const auto& sample : samples)
         sample->UpdateForSegment();
+    if (batch)
+        mWriter->EndBatch();
 }
 
 void HourwiseMgr::NextProcessFrame()

@@ -101,6 +101,9 @@ public:
 
 private:
     bool OpenStore();
+    // Gives the store those of its four tables it lacks, in one transaction.
+    bool EnsureTables(const QStringList& tables);
+    QStringList ColumnsOf(const QString& table);
     // Every sample closes exactly once, also those that leave the list while closing.
     void CloseAllSamples();
 

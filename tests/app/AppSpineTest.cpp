@@ -71,6 +71,25 @@ TEST_F(AppSpineTest, ASecondCopyWritesNothingAndShowsNothing)
     EXPECT_EQ(Actions(), (QStringList{"0", "1"}));
 }
 
+TEST_F(AppSpineTest, ASecondCopyStillWritesNothingOnceTheFirstHasQuit)
+{
+    ProcessRunner first(HW_BINARY, dir.path());
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000)) << first.Output().toStdString();
+    ProcessRunner second(HW_BINARY, dir.path(), {"QT_LOGGING_RULES=hourwright.debug=true"});
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(WaitUntil([&] { return second.Output().contains("this copy writes nothing"); }, 20000))
+        << second.Output().toStdString();
+
+    // The lock is free from here on, but what the second copy sampled overlaps what
+    // the first stored, and its launch was never recorded.
+    ASSERT_TRUE(first.Signal(SIGTERM));
+    EXPECT_EQ(Actions(), (QStringList{"0", "1"}));
+    ASSERT_TRUE(second.Signal(SIGTERM));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(Actions(), (QStringList{"0", "1"}));
+}
+
 TEST_F(AppSpineTest, RestartAfterACrashTakesTheLockAgain)
 {
     {

@@ -5,6 +5,7 @@
 #include "prefs/BDictionary.h"
 #include "prefs/BPrefs.h"
 #include "support/QtPrinters.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,14 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using hw::BDictionary;
 using hw::BPrefs;
@@ -278,6 +286,187 @@ TEST_F(BPrefsTest, ASaveReplacesTheFileWholeAndLeavesNothingBeside)
     EXPECT_EQ(Mode(FilePath()), 0600);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hourwright Prefs"});
     EXPECT_TRUE(BPrefs::DecodeFile(ReadFile()));
+}
+
+// A tiny file system that is full, mounted for one test and unmounted after it.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const QString& at) : mPath(QFile::encodeName(at))
+    {
+        QDir().mkpath(at);
+        mMounted = ::geteuid() == 0 && ::mount("tmpfs", mPath.constData(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+    }
+    ~FullFileSystem()
+    {
+        if (mMounted)
+            ::umount2(mPath.constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mMounted; }
+    void Fill() const
+    {
+        QFile filler(QFile::decodeName(mPath) + "/filler");
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) > 0) {
+        }
+    }
+
+private:
+    QByteArray mPath;
+    bool mMounted = false;
+};
+
+// Every write past a few bytes fails with EFBIG, as a full disk fails with ENOSPC;
+// needs no privileges.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = mOld;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+
+private:
+    rlimit mOld {};
+    void (*mOldHandler)(int) = nullptr;
+};
+
+TEST_F(BPrefsTest, AWriteThatFailsKeepsTheOldFile)
+{
+    for (const bool fullFileSystem : {false, true}) {
+        SCOPED_TRACE(fullFileSystem ? "full file system" : "file size limit");
+        const QString folder = dir.filePath(fullFileSystem ? "full" : "limited");
+        std::unique_ptr<FullFileSystem> fs;
+        if (fullFileSystem) {
+            fs = std::make_unique<FullFileSystem>(folder);
+            if (!fs->Mounted()) {
+                std::cout << "[ SKIPPED  ] full file system: needs root to mount one\n";
+                continue;
+            }
+        }
+        hw::PrefsEnv env;
+        env.folder = folder;
+        env.version = {1, 2, 3, 3, 0};
+        BPrefs first(env);
+        first.Value("rangeXBar", 5);
+        ASSERT_TRUE(first.Save());
+        const QString path = first.PrefsFile();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        BPrefs second(env);
+        second.Value("rangeXBar", 6);
+        second.Value("monitorPanel", 2);
+        QString error;
+        bool saved = false;
+        if (fs) {
+            fs->Fill();
+            saved = second.Save(&error);
+        } else {
+            FileSizeLimit limit(16);
+            saved = second.Save(&error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(error.isEmpty());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll("filler");
+        EXPECT_EQ(left, QStringList{"Hourwright Prefs"});
+    }
+}
+
+TEST(BPrefsLink, ALinkIsWrittenThroughOnlyToAFileOfTheUserInsideTheHome)
+{
+    hw::test::TempHome home;
+    QTemporaryDir outside; // stands for a system file, or any file outside the home
+    const QString folder = home.Path() + "/prefs";
+    QDir().mkpath(folder);
+    QDir().mkpath(home.Path() + "/dotfiles/a-folder");
+    const QString link = folder + "/Hourwright Prefs";
+    const QByteArray original = "a file that is not ours to replace\n";
+
+    struct Case {
+        const char* name;
+        QString target;
+        bool ownedByAnother;
+        bool writtenThrough;
+    };
+    const Case cases[] = {
+        {"a file of the user inside the home", home.Path() + "/dotfiles/prefs", false, true},
+        {"a file outside the home", outside.filePath("passwd"), false, false},
+        {"a folder inside the home", home.Path() + "/dotfiles/a-folder", false, false},
+        {"nothing", home.Path() + "/dotfiles/missing", false, false},
+        {"a file of another user inside the home", home.Path() + "/dotfiles/theirs", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ownedByAnother && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": needs root to give a file away\n";
+            continue;
+        }
+        const bool isFile = !c.target.endsWith("a-folder") && !c.target.endsWith("missing");
+        if (isFile) {
+            QFile t(c.target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            t.write(original);
+            t.close();
+            ASSERT_TRUE(QFile::setPermissions(c.target, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            if (c.ownedByAnother)
+                ASSERT_EQ(::chown(QFile::encodeName(c.target).constData(), 65534, 65534), 0);
+        }
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+
+        hw::PrefsEnv env;
+        env.folder = folder;
+        QStringList messages;
+        env.debugMsg = [&messages](const QString& m) { messages << m; };
+        BPrefs prefs(env);
+        prefs.Value("xbarStyle", 3);
+        const bool saved = prefs.Save();
+        const bool savedAgain = prefs.Save();
+        messages = messages.filter("symbolic link"); // loading the target may tell of it too
+
+        EXPECT_EQ(saved, c.writtenThrough);
+        EXPECT_EQ(savedAgain, c.writtenThrough);
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(c.target).absoluteFilePath()); // the link stays
+        EXPECT_EQ(prefs.Lookup("xbarStyle", 0).ToInt(), 3); // kept in memory either way
+        if (c.writtenThrough) {
+            QFile t(c.target);
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            const auto loaded = BPrefs::DecodeFile(t.readAll());
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(loaded->Value("xbarStyle").ToInt(), 3);
+            EXPECT_EQ(Mode(c.target), 0600);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString(); // said once, not at every save
+        if (isFile) {
+            QFile t(c.target);
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            EXPECT_EQ(t.readAll(), original);
+            EXPECT_EQ(Mode(c.target), 0644);
+        } else {
+            EXPECT_FALSE(QFileInfo(c.target).isFile());
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"Hourwright Prefs"});
+    }
 }
 
 TEST(BPrefsVersion, VersionCodePacksTheRecordWithoutMasking)
