@@ -21,6 +21,22 @@ double Number(const QString& text)
 
 } // namespace
 
+QFont FitFont(const QFont& font, const QString& text, int width)
+{
+    QFont f = font;
+    const bool points = f.pointSizeF() > 0;
+    double size = points ? f.pointSizeF() : f.pixelSize();
+    const double smallest = size * 0.7;
+    while (QFontMetrics(f).horizontalAdvance(text) > width && size - 0.5 >= smallest) {
+        size -= 0.5;
+        if (points)
+            f.setPointSizeF(size);
+        else
+            f.setPixelSize(int(size));
+    }
+    return f;
+}
+
 QString CellSeconds(const QString& text)
 {
     const double v = Number(text);
@@ -76,7 +92,16 @@ void AppCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawText(r.left() + kRightMargin, baseline, name);
     } else {
         const QString text = CellDisplayText(column, raw);
-        painter->drawText(r.left() + r.width() - fm.horizontalAdvance(text) - kRightMargin, baseline, text);
+        // A narrow window gets the figure in a smaller size rather than cut or run into
+        // the next column.
+        // One size for the whole column: fitted to the widest usual figure, or to this
+        // one when it is wider still (a total of hundreds of hours).
+        const QString sample = column <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%");
+        const QString widest = fm.horizontalAdvance(text) > fm.horizontalAdvance(sample) ? text : sample;
+        QFont font = FitFont(option.font, widest, r.width() - kRightMargin - 2);
+        painter->setFont(font);
+        const QFontMetrics fitted(font);
+        painter->drawText(r.left() + r.width() - fitted.horizontalAdvance(text) - kRightMargin, baseline, text);
     }
     painter->restore();
 }
