@@ -1,6 +1,7 @@
 #include "monitor/AppCellDelegate.h"
 
 #include <QPainter>
+#include <QTableView>
 #include <cmath>
 
 namespace hw {
@@ -94,11 +95,21 @@ void AppCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QString text = CellDisplayText(column, raw);
         // A narrow window gets the figure in a smaller size rather than cut or run into
         // the next column.
-        // One size for the whole column: fitted to the widest usual figure, or to this
-        // one when it is wider still (a total of hundreds of hours).
-        const QString sample = column <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%");
-        const QString widest = fm.horizontalAdvance(text) > fm.horizontalAdvance(sample) ? text : sample;
-        QFont font = FitFont(option.font, widest, r.width() - kRightMargin - 2);
+        // One size for every figure of the row: the largest in which the widest usual
+        // figure of each shown column fits, or this one when it is wider still (a total
+        // of hundreds of hours).
+        QFont font = option.font;
+        const auto* view = qobject_cast<const QTableView*>(option.widget);
+        for (int c = 1; c <= 6; ++c) {
+            if (view && view->isColumnHidden(c))
+                continue;
+            const int w = view ? view->columnWidth(c) : r.width();
+            const QString sample = c <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%");
+            const QString widest = c == column && fm.horizontalAdvance(text) > fm.horizontalAdvance(sample) ? text : sample;
+            const QFont fitted = FitFont(option.font, widest, w - kRightMargin - 2);
+            if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
+                font = fitted;
+        }
         painter->setFont(font);
         const QFontMetrics fitted(font);
         painter->drawText(r.left() + r.width() - fitted.horizontalAdvance(text) - kRightMargin, baseline, text);
