@@ -126,14 +126,14 @@ void App::Quit()
 
 void App::ShowMonitor()
 {
-    if (!mMonitor) {
-        mMonitor = new MonitorWnd(*mMgr, mReports.get());
-        mMonitor->setAttribute(Qt::WA_DeleteOnClose);
-        connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit);
-    }
-    mMonitor->show();
-    mMonitor->raise();
-    mMonitor->activateWindow();
+    MonitorEnv env;
+    env.mgr = mMgr.get();
+    env.reports = mReports.get();
+    env.prefs = mPrefs.get();
+    env.clock = mEnv.clock;
+    mMonitor = MonitorWnd::Accessor(env);
+    if (mMonitor)
+        connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit, Qt::UniqueConnection);
 }
 
 void App::NoticeBlind()
