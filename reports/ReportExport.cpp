@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace hw {
 
@@ -512,25 +513,31 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
         return *it;
     };
 
-    QString where = QStringLiteral(" WHERE 1");
-    QVariantList bounds;
-    if (options.from) {
-        where += QStringLiteral(" AND stamp >= ?");
-        bounds << options.from->startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    if (options.to) {
-        where += QStringLiteral(" AND stamp < ?");
-        bounds << QDateTime(options.to->addDays(1), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
+    const QString from = options.from ? options.from->startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    // The first instant after the last day; stamps are compared as text, as the index orders them.
+    const std::string until = options.to
+        ? QDateTime(options.to->addDays(1), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()
+        : std::string();
 
     // With the stamp index the rows come in batches, each its own short read, the
     // next one starting after the last (stamp, rowid) seen: a recording copy that
-    // waits to write gets its turn between two batches. Without the index, one
-    // sorted read (the store was never opened by a copy that makes the index).
+    // waits to write gets its turn between two batches. The end of the period is
+    // tested here rather than in SQL, where the stamp column's numeric affinity would
+    // make SQLite try every stamp as a number. Without the index, one sorted read
+    // (a store never opened by a copy that makes the index).
     const bool batched = !StampIndexMissing(db);
-    const QString head = QStringLiteral("SELECT rowid, %1 FROM processes").arg(QLatin1String(kRowColumns)) + where;
-    const QString firstSql = head + (batched ? QStringLiteral(" ORDER BY stamp, rowid LIMIT ?")
-                                             : QStringLiteral(" ORDER BY stamp, rowid"));
+    const QString head = QStringLiteral("SELECT rowid, %1 FROM processes WHERE 1").arg(QLatin1String(kRowColumns));
+    QString firstSql = head;
+    QVariantList firstValues;
+    if (options.from) {
+        firstSql += QStringLiteral(" AND stamp >= ?");
+        firstValues << from;
+    }
+    if (!batched && options.to) {
+        firstSql += QStringLiteral(" AND stamp < ?");
+        firstValues << QString::fromStdString(until);
+    }
+    firstSql += batched ? QStringLiteral(" ORDER BY stamp, rowid LIMIT ?") : QStringLiteral(" ORDER BY stamp, rowid");
     const QString nextSql = head + QStringLiteral(" AND (stamp, rowid) > (?, ?) ORDER BY stamp, rowid LIMIT ?");
 
     std::string out;
@@ -554,16 +561,29 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
         return ok;
     };
 
-    QByteArray lastStamp;
+    std::string lastStamp;
     qint64 lastRowid = 0;
-    for (bool first = true;; first = false) {
+    // The keys of a JSON row, quoted once.
+    std::vector<std::string> keys;
+    for (const char* k : kRowNames) {
+        keys.emplace_back();
+        AppendJsonString(keys.back(), k);
+        keys.back() += ':';
+    }
+    bool done = false;
+    for (bool first = true; !done; first = false) {
+        // The batch is formatted into memory and handed on only after its read has
+        // ended: a reader that stops reading (a pager held by its user) never keeps
+        // the store's read lock, and with it a recording copy's writes, waiting.
         sql::Error e;
         sql::Statement st = db.Prepare(first ? firstSql : nextSql, &e);
         if (e)
             return fail(e.message);
-        QVariantList values = bounds;
-        if (!first)
-            values << QString::fromUtf8(lastStamp) << lastRowid;
+        QVariantList values;
+        if (first)
+            values = firstValues;
+        else
+            values << QString::fromUtf8(lastStamp.data(), qsizetype(lastStamp.size())) << lastRowid;
         if (batched)
             values << qMax(1, options.batchRows);
         st.BindAll(values);
@@ -571,6 +591,10 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
         while (st.Next()) {
             ++inBatch;
             const std::string_view stamp = st.TextView(1);
+            if (!until.empty() && stamp >= until) {
+                done = true;
+                break;
+            }
             const std::string_view app = st.TextView(2);
             const auto type = types.constFind(QByteArray::fromRawData(app.data(), qsizetype(app.size())));
             const QByteArray& category = typeName(type == types.constEnd() ? 6 : *type);
@@ -579,8 +603,7 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
                 for (int c = 0; c < 16; ++c) {
                     if (c)
                         out += ',';
-                    AppendJsonString(out, kRowNames[c]);
-                    out += ':';
+                    out += keys[size_t(c)];
                     if (c == 0)
                         AppendJsonString(out, stamp);
                     else if (c == 1)
@@ -611,14 +634,18 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
             }
             ++rows;
             if (batched) {
-                lastStamp = QByteArray(stamp.data(), qsizetype(stamp.size()));
+                lastStamp.assign(stamp);
                 lastRowid = st.Int(0);
-            }
-            if (!flush(false))
+            } else if (!flush(false)) {
                 return fail(QStringLiteral("the output was closed"));
+            }
         }
-        if (st.LastError())
-            return fail(st.LastError().message);
+        const sql::Error readError = st.LastError();
+        st = sql::Statement(); // ends the read before anything is written
+        if (readError)
+            return fail(readError.message);
+        if (!flush(false))
+            return fail(QStringLiteral("the output was closed"));
         if (!batched || inBatch < qMax(1, options.batchRows))
             break;
     }

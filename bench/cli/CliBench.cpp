@@ -30,6 +30,7 @@ const char kNow[] = "2018-03-14T14:02:30";
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user + system: what the work costs on a machine of its own
     long maxRssKb = 0;
     int status = -1;
 };
@@ -60,6 +61,8 @@ Run Execute(const QString& binary, const QStringList& args)
     if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         r.maxRssKb = usage.ru_maxrss;
+        r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+            + usage.ru_stime.tv_usec / 1e6;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return r;
@@ -119,7 +122,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("%s, median of %d runs after one warm-up, process start included\n", qPrintable(binary), runs);
+    std::printf("%s, median of %d runs after one warm-up, process start included; wall time\n"
+                "depends on what else the machine runs, cpu time (user + system) much less\n",
+                qPrintable(binary), runs);
     for (const QString& store : stores) {
         const qint64 rows = CountRows(store);
         const QString monthWhere = QStringLiteral(" WHERE stamp >= '2018-02-01 00:00:00' AND stamp < '2018-03-01 00:00:00'");
@@ -130,12 +135,14 @@ int main(int argc, char** argv)
         const Run all = Median(binary, QStringList{"export"} + common, runs);
         const Run allJson = Median(binary, QStringList{"export", "--format", "json"} + common, runs);
         const Run month = Median(binary, QStringList{"export", "--from", "2018-02-01", "--to", "2018-02-28"} + common, runs);
-        std::printf("export csv, all rows:      %7.2f s  %9.0f rows/s  peak RSS %6.1f MB%s\n", all.seconds,
-                    rows / all.seconds, all.maxRssKb / 1024.0, all.status ? "  FAILED" : "");
-        std::printf("export json, all rows:     %7.2f s  %9.0f rows/s  peak RSS %6.1f MB%s\n", allJson.seconds,
-                    rows / allJson.seconds, allJson.maxRssKb / 1024.0, allJson.status ? "  FAILED" : "");
-        std::printf("export csv, one month:     %7.2f s  %9lld rows    peak RSS %6.1f MB%s\n", month.seconds, monthRows,
-                    month.maxRssKb / 1024.0, month.status ? "  FAILED" : "");
+        auto line = [&](const char* what, const Run& r, qint64 n) {
+            std::printf("%-26s %7.2f s wall %9.0f rows/s | %6.2f s cpu %9.0f rows/s | peak RSS %6.1f MB%s\n", what,
+                        r.seconds, n / r.seconds, r.cpuSeconds, n / std::max(1e-9, r.cpuSeconds),
+                        r.maxRssKb / 1024.0, r.status ? "  FAILED" : "");
+        };
+        line("export csv, all rows", all, rows);
+        line("export json, all rows", allJson, rows);
+        line("export csv, one month", month, monthRows);
         std::printf("memory ratio all / month:  %.2f\n", double(all.maxRssKb) / std::max(1L, month.maxRssKb));
 
         for (const QStringList& cmd :
@@ -144,8 +151,8 @@ int main(int argc, char** argv)
               QStringList{"report", "--range", "this-year", "--search", "mail"},
               QStringList{"timeline", "--range", "this-year"}, QStringList{"timeline", "--range", "weekends"}}) {
             const Run r = Median(binary, cmd + common + QStringList{"--now", kNow}, std::max(runs, 5));
-            std::printf("%-44s %7.0f ms  peak RSS %6.1f MB%s\n", qPrintable(cmd.join(' ')), r.seconds * 1000,
-                        r.maxRssKb / 1024.0, r.status ? "  FAILED" : "");
+            std::printf("%-44s %7.0f ms wall %6.0f ms cpu  peak RSS %6.1f MB%s\n", qPrintable(cmd.join(' ')),
+                        r.seconds * 1000, r.cpuSeconds * 1000, r.maxRssKb / 1024.0, r.status ? "  FAILED" : "");
         }
     }
     return 0;

@@ -9,14 +9,17 @@
 #include "reports/ReportFixture.h"
 #include "sampling/ActivityStore.h"
 #include "support/ProcessRunner.h"
+#include "support/StoreReader.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -379,12 +382,12 @@ TEST_F(CommandLineTest, ExportStreamsEveryRowInStampOrderWithItsCategory)
         if (i > 1)
             EXPECT_LE(rows[i - 1][0], rows[i][0]);
         names << rows[i][1];
-        if (rows[i][1] == QLatin1String("Editor"))
-            EXPECT_EQ(rows[i][3], QStringLiteral("professional"));
-        if (rows[i][1] == QLatin1String("Hidden"))
-            EXPECT_EQ(rows[i][3], QStringLiteral("ignored"));
-        if (rows[i][1] == QLatin1String("Mail"))
-            EXPECT_EQ(rows[i][3], QStringLiteral("general"));
+        const QString category = rows[i][1] == QLatin1String("Editor")   ? QStringLiteral("professional")
+                                 : rows[i][1] == QLatin1String("Hidden") ? QStringLiteral("ignored")
+                                 : rows[i][1] == kComma                  ? QStringLiteral("office")
+                                 : rows[i][1] == QLatin1String("Games R Us") ? QStringLiteral("games")
+                                                                          : QStringLiteral("general");
+        EXPECT_EQ(rows[i][3], category) << rows[i][1].toStdString();
     }
     for (const QString& n : {kComma, kQuote, kNewline, kUnicode, kApostrophe})
         EXPECT_TRUE(names.contains(n)) << n.toStdString();
@@ -441,6 +444,18 @@ TEST_F(CommandLineTest, ExportBatchesGiveTheSameRowsAsOneRead)
         EXPECT_EQ(n, rows);
         EXPECT_EQ(batched, whole) << "batch " << batch;
     }
+    // A period in batches: whole days, both ends included, as the SQL says.
+    o.from = QDate(2008, 3, 6);
+    o.to = QDate(2008, 3, 10);
+    o.batchRows = 2;
+    batched.clear();
+    ASSERT_TRUE(ExportRows(store->Db(), o, [&](std::string_view s) { batched.append(s); return true; }, &rows, &error));
+    StoreReader db(StorePath());
+    const qint64 want = db.Count(QStringLiteral(
+        "SELECT COUNT(*) FROM processes WHERE stamp >= '2008-03-06 00:00:00' AND stamp < '2008-03-11 00:00:00'"));
+    EXPECT_GT(want, 5);
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(ReadCsv(QByteArray::fromStdString(batched)).size(), want + 1);
 }
 
 TEST_F(CommandLineTest, CommandsLeaveTheStoreAndARecordingCopyAlone)
@@ -460,13 +475,23 @@ TEST_F(CommandLineTest, CommandsLeaveTheStoreAndARecordingCopyAlone)
     ProcessRunner exporter(QStringLiteral(HW_BINARY), Config(), {QStringLiteral("DISPLAY=")});
     exporter.SeparateChannels();
     ASSERT_TRUE(exporter.Start({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json")}));
-    // Meanwhile the recording copy keeps writing its segments; none may fail.
+    // Meanwhile the recording copy keeps writing; none of its writes may fail. First
+    // nobody reads the output, like a pager whose user stepped away: the exporter
+    // soon waits on a full pipe, and must not hold the store while it waits.
+    auto write = [this] {
+        return mgr->DbWriteMutex(QStringLiteral("INSERT INTO launchStats ( stamp, action ) VALUES ( CURRENT_TIMESTAMP, 0 )"));
+    };
     int writes = 0;
+    for (int i = 0; i < 40; ++i) {
+        QThread::msleep(25);
+        const sql::Error e = write();
+        EXPECT_FALSE(e) << "unread output: " << e.Text().toStdString();
+        ++writes;
+    }
     QByteArray out;
     while (exporter.IsRunning()) {
         out += exporter.StandardOutput();
-        const sql::Error e = mgr->DbWriteMutex(
-            QStringLiteral("INSERT INTO launchStats ( stamp, action ) VALUES ( CURRENT_TIMESTAMP, 0 )"));
+        const sql::Error e = write();
         EXPECT_FALSE(e) << e.Text().toStdString();
         ++writes;
         exporter.WaitForFinished(5);
