@@ -203,6 +203,8 @@ protected:
         };
         for (int i = 0; i < want.lines.size(); ++i) {
             const QStringList& row = rows[1 + i];
+            if (i > 0)
+                EXPECT_GE(rows[i].value(2).toLongLong(), row.value(2).toLongLong()) << "longest active time first";
             EXPECT_EQ(row[0], QStringLiteral("application"));
             const QString name = want.lines[i].Name;
             EXPECT_EQ(row[1], name == kFormula ? QLatin1Char('\'') + name : name);
@@ -249,6 +251,16 @@ TEST_F(CommandLineTest, ReportEqualsTheReportCodeForEveryRangeInBothFormats)
 {
     QSet<QString> seen;
     for (int range = 1; range <= 17; ++range) {
+        // The read-only store lists what the window's report lists.
+        QMap<QString, AppStats> window;
+        for (const AppStats& s : reports->ListedLines(range, 0, QString()))
+            window.insert(s.Name, s);
+        const ReportRun readOnly = Expected(range);
+        ASSERT_EQ(readOnly.lines.size(), window.size());
+        for (const AppStats& s : readOnly.lines) {
+            EXPECT_EQ(s.ActiveSeconds, window.value(s.Name).ActiveSeconds) << s.Name.toStdString();
+            EXPECT_EQ(s.ActiveCPU, window.value(s.Name).ActiveCPU) << s.Name.toStdString();
+        }
         CheckReport(range, 0, QString());
         for (const AppStats& s : Expected(range).lines)
             seen << s.Name;
