@@ -136,13 +136,20 @@ QString Printable(const QString& s)
     return out;
 }
 
-// Columns a text takes on a terminal, counting each code point as one.
+// Columns a text takes on a terminal: East Asian wide letters take two, combining
+// marks none, everything else one.
 qsizetype Width(const QString& s)
 {
     qsizetype n = 0;
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (!s.at(i).isLowSurrogate() && s.at(i).category() != QChar::Mark_NonSpacing)
-            ++n;
+    for (const char32_t c : s.toUcs4()) {
+        if (QChar::category(c) == QChar::Mark_NonSpacing || QChar::category(c) == QChar::Mark_Enclosing)
+            continue;
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F)
+            || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+            || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F)
+            || (c >= 0x20000 && c <= 0x3FFFD);
+        n += wide ? 2 : 1;
+    }
     return n;
 }
 

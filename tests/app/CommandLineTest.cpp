@@ -315,6 +315,14 @@ TEST_F(CommandLineTest, TableIsAlignedWithTheWindowsDisplayForms)
     for (int i = 1; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].size(), lines[1].size()) << lines[i].toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Two\uFFFDLines").toUtf8()));
+
+    // Wide letters take two columns of a terminal: that line has two characters fewer.
+    const CliResult month = RunCli(Config(), {QStringLiteral("report"), QStringLiteral("--range"),
+                                              QStringLiteral("this-month"), QStringLiteral("--now"), kNowArg});
+    const QStringList monthLines = QString::fromUtf8(month.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto wide = std::find_if(monthLines.begin(), monthLines.end(), [](const QString& l) { return l.startsWith(kUnicode); });
+    ASSERT_NE(wide, monthLines.end());
+    EXPECT_EQ(wide->size(), monthLines[1].size() - 2);
     EXPECT_EQ(DisplayDuration(3725), QStringLiteral("01:02:05"));
     EXPECT_EQ(DisplayDuration(360000), QStringLiteral("100:00:00"));
     EXPECT_EQ(DisplayPercent(0.25), QStringLiteral("25.0%"));
