@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/Apv.h"
+#include "app/CommandLine.h"
 #include "app/QuitSignals.h"
 #include "platform/ProcFs.h"
 #include "platform/x11/X11Probes.h"
@@ -34,6 +35,10 @@ void CloseOnLostDisplay(QtMsgType type, const QMessageLogContext& context, const
 
 int main(int argc, char* argv[])
 {
+    // The read-only commands need no display: decided before any toolkit object exists.
+    if (hw::IsCommandLine(argc, argv))
+        return hw::RunCommandLine(argc, argv);
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(hw::Apv::AppName());
     QApplication::setApplicationVersion(hw::Apv::VersionString());

@@ -18,10 +18,17 @@ Database::~Database() { Close(); }
 
 Error Database::Open(const QString& path, bool create)
 {
+    return OpenWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0));
+}
+
+Error Database::OpenReadOnly(const QString& path)
+{
+    return OpenWith(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+Error Database::OpenWith(const QString& path, int flags)
+{
     Close();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (create)
-        flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -215,6 +222,14 @@ QString Statement::Text(int column) const
         return {};
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(mStmt, column));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(mStmt, column)) : QString();
+}
+
+std::string_view Statement::TextView(int column) const
+{
+    if (!mStmt)
+        return {};
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(mStmt, column));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(mStmt, column))) : std::string_view();
 }
 
 Transaction::Transaction(Database& db) : mDb(db)

@@ -87,32 +87,38 @@ QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QStri
     return table;
 }
 
-void HourwiseReports::LoadDataApplication(AppListView* list, int range, int typeFilter, const QString& search)
+QList<AppStats> HourwiseReports::ListedLines(int range, int typeFilter, const QString& search)
 {
-    if (!list)
-        return;
     AppTotals = AppStats();
     const QMap<QString, AppStats> table = ApplicationLines(range, search);
-
-    list->Hide();
-    list->DeleteAllRows();
-    int listed = 0;
+    QList<AppStats> listed;
     for (const AppStats& e : table) {
         const int type = GetAppType(e.Name, false);
         const bool passes = typeFilter == 0 ? type >= 0 : type == typeFilter;
         if (!passes)
             continue;
-        list->AddRow(AppStatsCells(e));
+        listed << e;
         AppTotals.ActiveSeconds += e.ActiveSeconds;
         AppTotals.ActiveUser += e.ActiveUser;
         AppTotals.ActiveMouse += e.ActiveMouse;
         AppTotals.ActiveKeyboard += e.ActiveKeyboard;
         AppTotals.ActiveOther += e.ActiveOther;
         AppTotals.ActiveCPU += e.ActiveCPU;
-        ++listed;
     }
-    if (listed > 0)
-        AppTotals.ActiveCPU /= listed;
+    if (!listed.isEmpty())
+        AppTotals.ActiveCPU /= listed.size();
+    return listed;
+}
+
+void HourwiseReports::LoadDataApplication(AppListView* list, int range, int typeFilter, const QString& search)
+{
+    if (!list)
+        return;
+    const QList<AppStats> lines = ListedLines(range, typeFilter, search);
+    list->Hide();
+    list->DeleteAllRows();
+    for (const AppStats& e : lines)
+        list->AddRow(AppStatsCells(e));
     list->Show();
 }
 

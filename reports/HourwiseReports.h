@@ -28,6 +28,10 @@ public:
     // the live samples of the current segment), filtered by category (0: all but
     // "Ignored") and by search text, and replaces AppTotals. No list, no work.
     void LoadDataApplication(AppListView* list, int range, int typeFilter, const QString& search);
+    // The lines the report lists, in name order, after the category filter; replaces
+    // AppTotals with their totals. The window, the exports and the command line all
+    // list through it.
+    QList<AppStats> ListedLines(int range, int typeFilter, const QString& search);
     // The lines the report would list, before the category filter, keyed by name.
     QMap<QString, AppStats> ApplicationLines(int range, const QString& search);
     // The grouped query of the stored rows for a range and a search text.
@@ -46,6 +50,8 @@ public:
     // the same answer as the rows themselves.
     void SetDerivedTables(const DerivedTables* tables) { mDerived = tables; }
     bool UsesDerivedTables() const;
+    // "Now" as the reports see it.
+    QDateTime Now() const { return mClock.Now(); }
 
     AppStats AppTotals;
     std::optional<QMap<QString, int>> TypeList;

@@ -170,21 +170,27 @@ void Timeline::FoldCurrentSegment()
     }
 }
 
-void Timeline::CondenseWeek()
+QVector<int> Timeline::HalfHourStarts(int range)
 {
     QVector<int> starts;
     auto addDays = [&](int firstSegment, int lastSegment) {
         for (int g = firstSegment; g <= lastSegment; g += 6)
             starts << g;
     };
-    if (mRange == kWeekdays) {
+    if (range == kWeekdays) {
         addDays(288, 1722);
-    } else if (mRange == kWeekends) {
+    } else if (range == kWeekends) {
         addDays(1728, 2010);
         addDays(0, 282);
     } else {
         addDays(0, 2010);
     }
+    return starts;
+}
+
+void Timeline::CondenseWeek()
+{
+    const QVector<int> starts = HalfHourStarts(mRange);
     const QVector<double>* src[] = {&x0, &x1, &x2, &x3};
     QVector<double>* dst[] = {&x4, &x5, &x6, &x7};
     for (int s = 0; s < 4; ++s) {

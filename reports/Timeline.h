@@ -53,6 +53,10 @@ public:
     // The bucket column and the number of buckets of a resolution.
     static QString BucketColumn(int resolution);
     int BucketCount() const;
+    // The first five-minute bucket of each half-hour point of a week range, in
+    // the order of the points: Monday to Friday for "Weekdays", Saturday then
+    // Sunday for "Weekends", Sunday to Saturday for the two weeks.
+    static QVector<int> HalfHourStarts(int range);
 
 private:
     void FoldCurrentSegment();

@@ -23,6 +23,13 @@ public:
     qint64 Pid() const { return mProc.processId(); }
     QString Output(); // stdout and stderr so far
 
+    // Keeps standard output apart from standard error; call before Start.
+    void SeparateChannels() { mProc.setProcessChannelMode(QProcess::SeparateChannels); }
+    // Waits up to timeoutMs for the process to end on its own.
+    bool WaitForFinished(int timeoutMs = 30000) { return mProc.waitForFinished(timeoutMs); }
+    QByteArray StandardOutput() { return mProc.readAllStandardOutput(); }
+    QString StandardError() { return QString::fromLocal8Bit(mProc.readAllStandardError()); }
+
 private:
     QString mProgram;
     QString mConfigDir;

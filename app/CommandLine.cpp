@@ -1,0 +1,286 @@
+#include "app/CommandLine.h"
+
+#include "app/Apv.h"
+#include "platform/Clock.h"
+#include "reports/ReadOnlyStore.h"
+#include "reports/ReportExport.h"
+#include "sampling/ActivityStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstring>
+
+namespace hw {
+
+namespace {
+
+const char* const kCommands[] = {"report", "timeline", "export"};
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadArgument = 2;
+
+const char kHelp[] =
+    "Usage: hourwright [COMMAND [OPTIONS]]\n"
+    "\n"
+    "Without a command the monitor window opens and recording starts.\n"
+    "The commands read the activity store and change nothing in it; they run\n"
+    "beside a recording copy and without a display.\n"
+    "\n"
+    "Commands:\n"
+    "  report    the application report of a range: one line per application,\n"
+    "            longest active time first, and the totals\n"
+    "            [--range NAME] [--category NAME] [--search TEXT]\n"
+    "            [--format table|csv|json]   (table by default)\n"
+    "  timeline  the timeline series of a range, one point per bucket\n"
+    "            [--range NAME] [--search TEXT] [--format csv|json]   (csv by default)\n"
+    "  export    every stored row with its category, in time order\n"
+    "            [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--format csv|json]   (csv by default)\n"
+    "\n"
+    "Options of every command:\n"
+    "  --store FILE        read this store instead of the one in the configuration folder\n"
+    "  --now DATE-TIME     compute the ranges as of this local time (YYYY-MM-DDTHH:MM:SS)\n"
+    "  -h, --help          show this text\n"
+    "\n"
+    "Ranges (--range, today by default): today, yesterday, this-week, last-week,\n"
+    "  this-month, last-month, this-year, last-year, sundays, mondays, tuesdays,\n"
+    "  wednesdays, thursdays, fridays, saturdays, weekdays, weekends\n"
+    "Categories (--category, all by default): all, general, professional, office,\n"
+    "  communication, entertainment, utilities, games\n"
+    "--search keeps the applications whose names contain the text, as the window's\n"
+    "  search field does (% and _ act as wildcards).\n";
+
+void PrintError(const QString& message)
+{
+    const QByteArray line = QStringLiteral("hourwright: %1\n").arg(message).toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool WriteOut(std::string_view bytes)
+{
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+// Flushes standard output; a full disk or a closed pipe is a failure the caller
+// must hear about, not a silent short file.
+bool FinishOutput()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+QString DefaultStorePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QLatin1String(kDataFileName));
+}
+
+struct Parsed {
+    QString command;
+    int range = kToday;
+    int typeFilter = 0;
+    QString search;
+    ExportFormat format = ExportFormat::Table;
+    std::optional<QDate> from, to;
+    QString store;
+    std::optional<QDateTime> now;
+};
+
+// Parses the arguments of one command; an error text on a bad argument.
+std::optional<Parsed> Parse(const QStringList& args, QString* error, bool* help)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption rangeOpt(QStringLiteral("range"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption categoryOpt(QStringLiteral("category"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption searchOpt(QStringLiteral("search"), QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption formatOpt(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption fromOpt(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
+    const QCommandLineOption toOpt(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
+    const QCommandLineOption storeOpt(QStringLiteral("store"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption nowOpt(QStringLiteral("now"), QString(), QStringLiteral("DATE-TIME"));
+    parser.addOptions({helpOpt, rangeOpt, categoryOpt, searchOpt, formatOpt, fromOpt, toOpt, storeOpt, nowOpt});
+    parser.addPositionalArgument(QStringLiteral("command"), QString());
+
+    if (!parser.parse(args)) {
+        *error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(helpOpt)) {
+        *help = true;
+        return std::nullopt;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        *error = positional.isEmpty() ? QStringLiteral("no command given")
+                                      : QStringLiteral("unexpected argument '%1'").arg(positional.value(1));
+        return std::nullopt;
+    }
+
+    Parsed p;
+    p.command = positional.first();
+    const bool report = p.command == QLatin1String("report");
+    const bool timeline = p.command == QLatin1String("timeline");
+    const bool exportRows = p.command == QLatin1String("export");
+    if (!report && !timeline && !exportRows) {
+        *error = QStringLiteral("unknown command '%1' (try --help)").arg(p.command);
+        return std::nullopt;
+    }
+    auto notFor = [&](const QCommandLineOption& o) {
+        *error = QStringLiteral("--%1 does not apply to %2").arg(o.names().constLast(), p.command);
+        return std::nullopt;
+    };
+    if (exportRows) {
+        for (const auto* o : {&rangeOpt, &categoryOpt, &searchOpt, &nowOpt})
+            if (parser.isSet(*o))
+                return notFor(*o);
+    } else {
+        for (const auto* o : {&fromOpt, &toOpt})
+            if (parser.isSet(*o))
+                return notFor(*o);
+        if (timeline && parser.isSet(categoryOpt))
+            return notFor(categoryOpt);
+    }
+
+    if (parser.isSet(rangeOpt)) {
+        const auto r = RangeFromName(parser.value(rangeOpt));
+        if (!r) {
+            *error = QStringLiteral("unknown range '%1'; the ranges are %2")
+                         .arg(parser.value(rangeOpt), RangeNames().join(QStringLiteral(", ")));
+            return std::nullopt;
+        }
+        p.range = *r;
+    }
+    if (parser.isSet(categoryOpt)) {
+        const auto c = CategoryFilterFromName(parser.value(categoryOpt));
+        if (!c) {
+            *error = QStringLiteral("unknown category '%1'; the categories are %2")
+                         .arg(parser.value(categoryOpt), CategoryFilterNames().join(QStringLiteral(", ")));
+            return std::nullopt;
+        }
+        p.typeFilter = *c;
+    }
+    p.search = parser.value(searchOpt);
+
+    p.format = report ? ExportFormat::Table : ExportFormat::Csv;
+    if (parser.isSet(formatOpt)) {
+        const auto f = FormatFromName(parser.value(formatOpt));
+        if (!f || (!report && *f == ExportFormat::Table)) {
+            *error = QStringLiteral("unknown format '%1' for %2; use %3")
+                         .arg(parser.value(formatOpt), p.command,
+                              report ? QStringLiteral("table, csv or json") : QStringLiteral("csv or json"));
+            return std::nullopt;
+        }
+        p.format = *f;
+    }
+
+    for (const auto& [opt, date] : {std::pair{&fromOpt, &p.from}, std::pair{&toOpt, &p.to}}) {
+        if (!parser.isSet(*opt))
+            continue;
+        const QDate d = QDate::fromString(parser.value(*opt), Qt::ISODate);
+        if (!d.isValid()) {
+            *error = QStringLiteral("--%1 wants a date written YYYY-MM-DD, not '%2'")
+                         .arg(opt->names().constFirst(), parser.value(*opt));
+            return std::nullopt;
+        }
+        *date = d;
+    }
+    if (p.from && p.to && *p.from > *p.to) {
+        *error = QStringLiteral("--from %1 is after --to %2").arg(p.from->toString(Qt::ISODate), p.to->toString(Qt::ISODate));
+        return std::nullopt;
+    }
+
+    if (parser.isSet(nowOpt)) {
+        const QDateTime t = QDateTime::fromString(parser.value(nowOpt), Qt::ISODate);
+        if (!t.isValid()) {
+            *error = QStringLiteral("--now wants a local time written YYYY-MM-DDTHH:MM:SS, not '%1'").arg(parser.value(nowOpt));
+            return std::nullopt;
+        }
+        p.now = t;
+    }
+    p.store = parser.isSet(storeOpt) ? parser.value(storeOpt) : DefaultStorePath();
+    return p;
+}
+
+} // namespace
+
+bool IsCommandLine(int argc, char** argv)
+{
+    if (argc < 2 || !argv[1])
+        return false;
+    const char* first = argv[1];
+    for (const char* c : kCommands)
+        if (std::strcmp(first, c) == 0)
+            return true;
+    return std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 || std::strcmp(first, "help") == 0;
+}
+
+int RunCommandLine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(Apv::AppName());
+    QCoreApplication::setApplicationVersion(Apv::VersionString());
+
+    QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("help")) {
+        std::fputs(kHelp, stdout);
+        return FinishOutput() ? kDone : kFailed;
+    }
+    QString error;
+    bool help = false;
+    const auto parsed = Parse(args, &error, &help);
+    if (help) {
+        std::fputs(kHelp, stdout);
+        return FinishOutput() ? kDone : kFailed;
+    }
+    if (!parsed) {
+        PrintError(error);
+        return kBadArgument;
+    }
+    const Parsed& p = *parsed;
+
+    SystemClock systemClock;
+    FakeClock fixedClock(p.now.value_or(QDateTime()));
+    const Clock& clock = p.now ? static_cast<const Clock&>(fixedClock) : systemClock;
+
+    const auto store = ReadOnlyStore::Open(p.store, clock, &error);
+    if (!store) {
+        PrintError(error);
+        return kFailed;
+    }
+
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    bool written = true;
+    if (p.command == QLatin1String("report")) {
+        const ReportRun run = RunReport(store->Reports(), p.range, p.typeFilter, p.search);
+        const QByteArray bytes = FormatReport(run, p.format);
+        written = WriteOut(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } else if (p.command == QLatin1String("timeline")) {
+        const TimelineRun run = RunTimeline(store->Reports(), p.range, p.search);
+        const QByteArray bytes = FormatTimeline(run, p.format);
+        written = WriteOut(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } else {
+        RowExportOptions options;
+        options.from = p.from;
+        options.to = p.to;
+        options.format = p.format;
+        qint64 rows = 0;
+        if (!ExportRows(store->Db(), options, WriteOut, &rows, &error)) {
+            PrintError(error == QLatin1String("the output was closed") ? QStringLiteral("cannot write the output")
+                                                                        : QStringLiteral("export failed: %1").arg(error));
+            return kFailed;
+        }
+    }
+    if (!written || !FinishOutput()) {
+        PrintError(QStringLiteral("cannot write the output"));
+        return kFailed;
+    }
+    return kDone;
+}
+
+} // namespace hw

@@ -1,0 +1,83 @@
+// File > Export Report...: the dialog's choice of file and format, and the file it writes.
+
+#include "monitor/ExportReportDialog.h"
+#include "reports/ReportExport.h"
+#include "reports/ReportFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace hw::test {
+namespace {
+
+class ExportReportDialogTest : public ReportFixture {
+protected:
+    void SetUp() override
+    {
+        Insert({QStringLiteral("Editor, \"pro\""), clock.Now().addSecs(-3600), 300, 200, 50, 100, 0, 0.25});
+        AddSample(QStringLiteral("Live"), 30, 20, 5, 10, 0, 0.5);
+    }
+
+    // Answers the modal file dialog with a file name and a filter, as a user would.
+    QString Export(const QString& fileName, const QString& filter)
+    {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answered = true;
+            if (filter.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectNameFilter(filter);
+            dialog->selectFile(QDir(dir.path()).filePath(fileName));
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the name
+        });
+        const QString written = ExportReportDialog(nullptr, *reports, kToday, 0, QString());
+        EXPECT_TRUE(answered);
+        return written;
+    }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ExportReportDialogTest, WritesTheViewsReportInTheChosenFormat)
+{
+    const ReportRun run = RunReport(*reports, kToday, 0, QString());
+    ASSERT_EQ(run.lines.size(), 2); // the stored line and the live sample
+
+    const QString json = Export(QStringLiteral("today.json"), QStringLiteral("CSV (*.csv)"));
+    EXPECT_EQ(json, QDir(dir.path()).filePath(QStringLiteral("today.json")));
+    EXPECT_EQ(Read(json), FormatReport(run, ExportFormat::Json));
+    EXPECT_EQ(QJsonDocument::fromJson(Read(json)).object().value(QStringLiteral("range")).toString(),
+              QStringLiteral("today"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(json).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // No ending: the chosen filter decides and its ending is added.
+    const QString csv = Export(QStringLiteral("today"), QStringLiteral("CSV (*.csv)"));
+    EXPECT_TRUE(csv.endsWith(QLatin1String("today.csv"))) << csv.toStdString();
+    EXPECT_EQ(Read(csv), FormatReport(run, ExportFormat::Csv));
+    EXPECT_TRUE(Read(csv).contains("\"Editor, \"\"pro\"\"\""));
+
+    EXPECT_TRUE(Export(QStringLiteral("x.csv"), QString()).isEmpty()); // cancelled
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("x.csv"))));
+}
+
+} // namespace
+} // namespace hw::test
