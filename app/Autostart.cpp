@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace hw {
 
@@ -14,8 +13,12 @@ namespace Autostart {
 
 QString FilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/autostart/hourwright.desktop");
+    // The session reads the autostart folder by the XDG rule itself, so the rule is
+    // followed here as it stands, not through the toolkit's notion of a config folder.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!config.startsWith(QLatin1Char('/')))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/autostart/hourwright.desktop");
 }
 
 bool IsEnabled() { return QFileInfo::exists(FilePath()); }

@@ -21,7 +21,7 @@ void DesktopShell::SetApplicationIcon()
 DesktopShell::DesktopShell(App& app, SingleInstance* single, QObject* parent) : QObject(parent), mApp(app)
 {
     mShowMonitor = new QAction(tr("Show Monitor"), this);
-    connect(mShowMonitor, &QAction::triggered, &mApp, &App::ShowMonitor);
+    connect(mShowMonitor, &QAction::triggered, this, &DesktopShell::BringMonitorForward);
     mQuit = new QAction(tr("&Quit"), this);
     mQuit->setMenuRole(QAction::QuitRole);
     connect(mQuit, &QAction::triggered, &mApp, &App::Quit);
@@ -48,7 +48,7 @@ DesktopShell::~DesktopShell() = default;
 void DesktopShell::UseCommands(const TrayCommands& commands)
 {
     mTray = std::make_unique<TrayIcon>(
-        commands, [this]() -> QWidget* { return mApp.Monitor(); }, [this] { mApp.ShowMonitor(); });
+        commands, [this]() -> QWidget* { return mApp.Monitor(); }, [this] { BringMonitorForward(); });
     if (commands.startAtLogin == mStartAtLogin)
         mStartAtLogin->Track(mTray->Menu());
 }
@@ -61,7 +61,20 @@ void DesktopShell::ShowRequested()
         DebugMsg(QStringLiteral("A later launch asked for the monitor window before it could be shown"));
         return;
     }
+    BringMonitorForward();
+}
+
+void DesktopShell::BringMonitorForward()
+{
     mApp.ShowMonitor();
+    // Showing a minimized window leaves it minimized: the launch that asked for it
+    // would see nothing happen.
+    if (QWidget* window = mApp.Monitor(); window && window->isMinimized()) {
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 } // namespace hw

@@ -37,6 +37,9 @@ public:
     // Builds the tray's menu afresh from the given commands (the command table's).
     void UseCommands(const TrayCommands& commands);
 
+    // App::ShowMonitor, and out of the minimized state when it is there.
+    void BringMonitorForward();
+
 private:
     void ShowRequested();
 

@@ -3,6 +3,7 @@
 #include "app/Apv.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -12,8 +13,8 @@ namespace hw {
 
 std::optional<int> HandleStandardOptions(int argc, char* argv[])
 {
-    // No application object exists yet (it would want a display), so the parser
-    // is given the arguments itself and prints nothing on its own.
+    // No application object exists yet (a widget one would want a display), so the
+    // parser is given the arguments itself and prints nothing on its own.
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -25,8 +26,10 @@ std::optional<int> HandleStandardOptions(int argc, char* argv[])
     const QCommandLineOption version = parser.addVersionOption();
     parser.parse(args);
 
-    if (parser.isSet(help)) {
-        // helpText() names the program after the application object, which does not exist yet.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // The help text asks the application object for the program's name; a core
+        // one needs no display.
+        QCoreApplication core(argc, argv);
         QString text = parser.helpText();
         text.replace(QRegularExpression(QStringLiteral("^Usage: \\S*")), QStringLiteral("Usage: hourwright"));
         std::fputs(text.toLocal8Bit().constData(), stdout);

@@ -4,7 +4,9 @@ include(GNUInstallDirs)
 
 # Executable in bin/ (app/CMakeLists.txt); the help document where the help command
 # looks for it, ../share/hourwright/ from the executable, when the build made one.
-install(FILES ${CMAKE_BINARY_DIR}/app/hourwright.pdf DESTINATION ${CMAKE_INSTALL_DATADIR}/hourwright OPTIONAL)
+if(NOT TARGET hw_help_pdf) # that target installs its own
+  install(FILES ${CMAKE_BINARY_DIR}/app/hourwright.pdf DESTINATION ${CMAKE_INSTALL_DATADIR}/hourwright OPTIONAL)
+endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/hourwright.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/hourwright.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

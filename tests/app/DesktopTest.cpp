@@ -295,7 +295,7 @@ TEST(Autostart, CommandWritesAndRemovesAValidFile)
     EXPECT_TRUE(action.isChecked());
 }
 
-TEST(Autostart, FailureLeavesTheMarkTrue)
+TEST(Autostart, FailureIsReportedAndTheMarkStaysTruthful)
 {
     TempHome home;
     // A file where the folder should be: nothing can be written there.
