@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -45,7 +46,8 @@ protected:
     // The visible monitor window of that process; 0 when there is none.
     quint32 MonitorWindow(const ProcessRunner& p)
     {
-        const QString out = x.Xdotool({"search", "--onlyvisible", "--pid", QString::number(p.Pid()), "--name",
+        // --all: xdotool's conditions are otherwise joined by "or".
+        const QString out = x.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p.Pid()), "--name",
                                        "^Hourwright Monitor$"});
         return out.split('\n', Qt::SkipEmptyParts).value(0).toUInt();
     }
@@ -94,6 +96,7 @@ TEST_F(DesktopEndToEnd, LaterLaunchBringsTheRunningCopyForwardAndEnds)
     t.start();
     ASSERT_TRUE(WaitUntil([&] { return !second->IsRunning(); }, 10000));
     EXPECT_LT(t.elapsed(), 1000);
+    std::printf("a later launch ended after %lld ms\n", t.elapsed());
     EXPECT_EQ(second->ExitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->ExitCode(), 0) << second->Output().toStdString();
     EXPECT_EQ(WaitForMonitor(*first, 10000) != 0, true) << first->Output().toStdString();
