@@ -37,6 +37,6 @@ records stays in a file on your machine. It needs an X11 desktop session.")
 # linked with, and the toolkit's X11 and SVG plugins). A test checks this list against
 # what the built executable needs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6svg6, libsqlite3-0, libx11-6, libxss1, libxext6, libxi6, libxres1, libxcb1, libxcb-screensaver0, libxcb-res0, libxcb-xinput0")
+    "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6svg6, libsqlite3-0, libxcb1, libxcb-screensaver0, libxcb-res0, libxcb-xinput0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 include(CPack)
