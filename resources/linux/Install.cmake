@@ -19,7 +19,13 @@ install(FILES ${CMAKE_BINARY_DIR}/com.brackenholt.Hourwright.metainfo.xml DESTIN
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hourwright)
 set(CPACK_PACKAGE_VENDOR "${HW_VENDOR_SITE_NAME}")
+# A pre-release sorts before its release: 0.1.0~d1 < 0.1.0 (d development, a alpha, b beta).
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+if(NOT HW_RELEASE_BUILD AND HW_STAGE_CODE LESS 3)
+  set(hw_stage_letters d a b)
+  list(GET hw_stage_letters ${HW_STAGE_CODE} hw_stage_letter)
+  string(APPEND CPACK_PACKAGE_VERSION "~${hw_stage_letter}${HW_NON_RELEASE_VERSION}")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Activity monitor: which applications you work in, and how")
 set(CPACK_PACKAGE_CONTACT "Hourwright developers <hourwright@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
