@@ -27,7 +27,9 @@ constexpr int kBadArgument = 2;
 const char kHelp[] =
     "Usage: hourwright [COMMAND [OPTIONS]]\n"
     "\n"
-    "Without a command the monitor window opens and recording starts.\n"
+    "Without a command the monitor window opens and recording starts; a second\n"
+    "launch shows the running copy's window.\n"
+    "  --version           print the version and exit\n"
     "The commands read the activity store and change nothing in it; they run\n"
     "beside a recording copy and without a display.\n"
     "\n"

@@ -1,15 +1,20 @@
 #include "app/App.h"
 #include "app/Apv.h"
 #include "app/CommandLine.h"
+#include "app/DesktopShell.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+#include "app/StandardOptions.h"
 #include "platform/ProcFs.h"
 #include "platform/x11/X11Probes.h"
+#include "sampling/DebugLog.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -39,6 +44,26 @@ int main(int argc, char* argv[])
     if (hw::IsCommandLine(argc, argv))
         return hw::RunCommandLine(argc, argv);
 
+    // --help and --version need neither a display nor the store.
+    if (const std::optional<int> status = hw::HandleStandardOptions(argc, argv))
+        return *status;
+
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+
+    // One running copy per user and store: a later launch shows the running copy's
+    // window and ends here, before a display connection or the store is opened.
+    hw::SingleInstance single(dataFolder);
+    switch (single.Claim()) {
+    case hw::SingleInstance::Role::HandedOver:
+        return 0;
+    case hw::SingleInstance::Role::Unanswered:
+        std::fprintf(stderr, "Hourwright is already running for %s but does not answer.\n", qPrintable(dataFolder));
+        return 1;
+    case hw::SingleInstance::Role::Unguarded:
+    case hw::SingleInstance::Role::Primary:
+        break;
+    }
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(hw::Apv::AppName());
     QApplication::setApplicationVersion(hw::Apv::VersionString());
@@ -46,8 +71,10 @@ int main(int argc, char* argv[])
     // Closing the monitor window leaves sampling running; only a quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    hw::DesktopShell::SetApplicationIcon();
+
     hw::AppEnv env;
-    env.dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    env.dataFolder = dataFolder;
 
     // The probes use a display connection of their own, whatever Qt draws on. In a
     // Wayland session the X11 server is only a guest: the native applications in
@@ -69,11 +96,17 @@ int main(int argc, char* argv[])
     // loop), or anything else that stops it, still runs the quit sequence.
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &hw::App::Quit);
 
+    // Tray icon, "Start at Log-in", and the answer to later launches.
+    if (!single.Listen() || !single.Problem().isEmpty())
+        hw::DebugMsg(QStringLiteral("No guard against a second copy: ") + single.Problem());
+    hw::DesktopShell desktop(app, single.SocketPath().isEmpty() ? nullptr : &single);
+
     gApp = &app;
     gNextHandler = qInstallMessageHandler(CloseOnLostDisplay);
 
     QTimer::singleShot(0, &app, &hw::App::Open);
     const int status = qapp.exec();
     gApp = nullptr;
+    single.StopListening();
     return status;
 }

@@ -15,6 +15,7 @@ HW_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xterm imagemagick
   procps tzdata
+  libqt6svg6 desktop-file-utils appstream trayer
 )
 
 hw_log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }

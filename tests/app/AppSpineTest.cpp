@@ -58,7 +58,11 @@ TEST_F(AppSpineTest, ASecondCopyWritesNothingAndShowsNothing)
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000)) << first.Output().toStdString();
 
-    ProcessRunner second(HW_BINARY, dir.path(), {"QT_LOGGING_RULES=hourwright.debug=true"});
+    // A later launch in the same session only hands over to the running copy; a copy
+    // that cannot see it (another session's runtime folder) meets the store's lock.
+    QTemporaryDir otherSession;
+    ProcessRunner second(HW_BINARY, dir.path(),
+                         {"QT_LOGGING_RULES=hourwright.debug=true", "XDG_RUNTIME_DIR=" + otherSession.path()});
     ASSERT_TRUE(second.Start());
     ASSERT_TRUE(WaitUntil([&] { return second.Output().contains("this copy writes nothing"); }, 20000))
         << second.Output().toStdString();

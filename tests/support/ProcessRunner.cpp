@@ -1,6 +1,8 @@
 #include "support/ProcessRunner.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -28,6 +30,12 @@ bool ProcessRunner::Start(const QStringList& args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), mConfigDir);
     env.insert(QStringLiteral("HOME"), mConfigDir + QStringLiteral("/home"));
+    // The program's private runtime folder (where one running copy per store is
+    // arranged) belongs to the test as well, so runs of tests never meet.
+    const QString runtime = mConfigDir + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const QString& kv : mExtraEnv) {
