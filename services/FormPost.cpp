@@ -68,7 +68,7 @@ void BoundedReply::Finish()
     if (!mReply || mDone)
         return;
     QNetworkReply* reply = mReply;
-    if (!mOverflowed) {
+    if (!mOverflowed && reply->isOpen()) {
         const qint64 room = mMaxBytes - mBody.size();
         if (room > 0)
             mBody += reply->read(room);

@@ -133,13 +133,7 @@ void MbUpdates::UserFeedback(bool error, const QString& text)
         Services::ShowAlert(mEnv, alert);
         return;
     }
-    alert.icon = Alert::Icon::Caution;
-    alert.message = QStringLiteral("Hourwright ") + fields[0] + QStringLiteral(" is now available.");
-    alert.explanation = QStringLiteral("Would you like to download the new version?");
-    alert.buttons = {QStringLiteral("Download"), QStringLiteral("Cancel"), QStringLiteral("More Info...")};
-    alert.defaultButton = 0;
-    alert.cancelButton = 1;
-    const int answer = Services::ShowAlert(mEnv, alert);
+    const int answer = Services::ShowAlert(mEnv, OfferAlert(fields[0]));
     const std::optional<QUrl> base = VendorUrl::CheckedBase(mEnv.vendorUrl);
     if (!base)
         return;
@@ -155,6 +149,18 @@ void MbUpdates::UserFeedback(bool error, const QString& text)
     } else if (answer == 2) {
         Services::OpenUrl(mEnv, VendorUrl::Page(*base, QStringLiteral("/software.php")));
     }
+}
+
+Alert MbUpdates::OfferAlert(const QString& version)
+{
+    Alert alert;
+    alert.icon = Alert::Icon::Caution;
+    alert.message = QStringLiteral("Hourwright ") + version + QStringLiteral(" is now available.");
+    alert.explanation = QStringLiteral("Would you like to download the new version?");
+    alert.buttons = {QStringLiteral("Download"), QStringLiteral("Cancel"), QStringLiteral("More Info...")};
+    alert.defaultButton = 0;
+    alert.cancelButton = 1;
+    return alert;
 }
 
 void MbUpdates::DisableTimeout()

@@ -51,6 +51,8 @@ public:
     bool bPassive = false;
     QPointer<SocketTimeout> tOut;
 
+    // The offer of a new version, with Download, Cancel and More Info... in that order.
+    static Alert OfferAlert(const QString& version);
     static QString ErrorAlertText() { return QStringLiteral("An error occured while checking for updates.  Please try again later."); }
 
 signals:

@@ -59,6 +59,8 @@ std::optional<QUrl> Download(const QUrl& base, const QString& relativePath)
     }
     if (relativePath.startsWith(QLatin1Char('/')))
         return std::nullopt;
+    if (relativePath.isEmpty())
+        return Root(base);
     const QUrl relative(relativePath, QUrl::StrictMode);
     if (!relative.isValid() || !relative.scheme().isEmpty() || !relative.authority().isEmpty())
         return std::nullopt;
