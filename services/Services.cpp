@@ -4,36 +4,31 @@
 #include "services/Feedback.h"
 #include "services/MbUpdates.h"
 
-#include <QPointer>
-
 namespace hw {
 
-namespace {
-QPointer<Feedback> gFeedback;
-QPointer<AboutWnd> gAbout;
-} // namespace
-
-Feedback* ShowFeedback(const ServicesEnv& env)
+Feedback* ShowFeedback(ServicesContext& context)
 {
-    if (!gFeedback)
-        gFeedback = new Feedback(env, env.parent);
-    gFeedback->show();
-    gFeedback->raise();
-    gFeedback->activateWindow();
-    return gFeedback;
+    if (!context.feedback) {
+        context.feedback = new Feedback(context.env, context.env.parent);
+        context.feedback->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    context.feedback->show();
+    context.feedback->raise();
+    context.feedback->activateWindow();
+    return context.feedback;
 }
 
-MbUpdates* CheckForUpdates(bool passive, const ServicesEnv& env)
+MbUpdates* CheckForUpdates(bool passive, ServicesContext& context)
 {
-    return new MbUpdates(passive, env);
+    return new MbUpdates(passive, context.env);
 }
 
-AboutWnd* ShowAbout(const ServicesEnv& env)
+AboutWnd* ShowAbout(ServicesContext& context)
 {
-    if (!gAbout)
-        gAbout = new AboutWnd(env, AboutArt::Loaded());
-    gAbout->ModeAbout();
-    return gAbout;
+    if (!context.about)
+        context.about = new AboutWnd(context.env, AboutArt::Loaded());
+    context.about->ModeAbout();
+    return context.about;
 }
 
 } // namespace hw

@@ -184,7 +184,8 @@ TEST_F(AboutWndTest, ABackgroundClickClosesAndACanvasClickDoesNot)
 
 TEST_F(AboutWndTest, LosingTheFocusHidesAndTheCommandShowsItAgain)
 {
-    AboutWnd* w = ShowAbout(env);
+    ServicesContext context{env};
+    AboutWnd* w = ShowAbout(context);
     wnd = w;
     QApplication::setActiveWindow(w);
     QWidget other;
@@ -192,7 +193,7 @@ TEST_F(AboutWndTest, LosingTheFocusHidesAndTheCommandShowsItAgain)
     QApplication::setActiveWindow(&other);
     QTRY_VERIFY(!w->isVisible());
     ASSERT_TRUE(wnd);
-    EXPECT_EQ(ShowAbout(env), w);
+    EXPECT_EQ(ShowAbout(context), w);
     EXPECT_TRUE(w->isVisible());
 }
 

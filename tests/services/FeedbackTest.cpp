@@ -413,16 +413,18 @@ TEST_F(FeedbackTest, AReplyAfterTheFormIsGoneTouchesNothing)
 
 TEST_F(FeedbackTest, TheMenuCommandShowsOneForm)
 {
-    Feedback* first = ShowFeedback(env);
+    ServicesContext context{env};
+    Feedback* first = ShowFeedback(context);
     first->SummaryEF->setText(QStringLiteral("kept"));
     first->CancelPB->click();
     EXPECT_FALSE(first->isVisible());
-    Feedback* again = ShowFeedback(env);
+    Feedback* again = ShowFeedback(context);
     EXPECT_EQ(again, first);
     EXPECT_TRUE(again->isVisible());
     EXPECT_EQ(again->SummaryEF->text(), QStringLiteral("kept"));
-    delete again;
-    Feedback* fresh = ShowFeedback(env);
+    again->close(); // as after a received reply: the next command starts afresh
+    QTRY_VERIFY(!context.feedback);
+    Feedback* fresh = ShowFeedback(context);
     EXPECT_TRUE(fresh->SummaryEF->text().isEmpty());
     delete fresh;
 }

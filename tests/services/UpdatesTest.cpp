@@ -17,7 +17,8 @@ protected:
     // Runs one check to its end; false when it did not end in time.
     bool Run(bool passive)
     {
-        QPointer<MbUpdates> check = CheckForUpdates(passive, env);
+        ServicesContext context{env};
+        QPointer<MbUpdates> check = CheckForUpdates(passive, context);
         return QTest::qWaitFor([&] { return check.isNull(); }, 5000);
     }
 
@@ -162,7 +163,8 @@ TEST_F(UpdatesTest, QuittingBreaksTheCheckOffAtTheNextTick)
 {
     server.Answer({200, {}, true});
     env.updateTimeoutMs = 60000;
-    QPointer<MbUpdates> check = CheckForUpdates(false, env);
+    ServicesContext context{env};
+    QPointer<MbUpdates> check = CheckForUpdates(false, context);
     QTRY_COMPARE(server.requests.size(), 1);
     quitting = true;
     QTRY_VERIFY(check.isNull());

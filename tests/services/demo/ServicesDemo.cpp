@@ -1,7 +1,7 @@
 // Shows one vendor-services window with sample content, for screenshots:
 //   hw_services_demo feedback|offer|about
-// Nothing is sent and nothing is opened: the vendor address points at a closed port
-// on this machine, and the browser opener only prints.
+// Nothing is sent and nothing is opened: the form posts to a closed port on this
+// machine, and the browser opener only prints.
 
 #include "prefs/BPrefs.h"
 #include "services/AboutWnd.h"
@@ -13,16 +13,19 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Hourwright"));
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("feedback");
     QTemporaryDir dir;
     hw::BPrefs prefs(hw::PrefsEnv{dir.path(), hw::VersionRecord{0, 1, 0, 0, 1}, {}});
-    hw::ServicesEnv env;
+    hw::ServicesContext context;
+    hw::ServicesEnv& env = context.env;
     env.prefs = &prefs;
     env.version = hw::VersionRecord{0, 1, 0, 0, 1};
     env.versionString = QStringLiteral("0.1d1");
@@ -31,7 +34,8 @@ int main(int argc, char** argv)
     env.openUrl = [](const QUrl& url) { QTextStream(stdout) << "open " << url.toString() << Qt::endl; };
 
     if (what == QLatin1String("feedback")) {
-        hw::Feedback* form = hw::ShowFeedback(env);
+        env.vendorUrl = QStringLiteral("http://127.0.0.1:1");
+        hw::Feedback* form = hw::ShowFeedback(context);
         form->EmailEF->setText(QStringLiteral("ada@example.org"));
         form->SummaryEF->setText(QStringLiteral("Timeline stays empty after midnight"));
         form->ReportPM->setCurrentIndex(4);
@@ -47,7 +51,7 @@ int main(int argc, char** argv)
         hw::Services::ShowAlert(env, hw::MbUpdates::OfferAlert(QStringLiteral("0.2")));
         return 0;
     } else {
-        hw::ShowAbout(env)->move(80, 60);
+        hw::ShowAbout(context)->move(80, 60);
     }
     return app.exec();
 }
