@@ -125,7 +125,8 @@ void Feedback::BuildControls()
     const int labelWidth = 96;
     for (QLabel* label : {EmailST, SummaryST, ReportST})
         label->setFixedWidth(labelWidth);
-    ReportPM->setFixedWidth(150);
+    // Wide enough for the longest kind in the font at hand.
+    ReportPM->setFixedWidth(std::max(150, ReportPM->sizeHint().width()));
     FreqPM->setFixedWidth(118);
     EmailCB->setFixedWidth(std::max(112, EmailCB->sizeHint().width()));
 
