@@ -64,7 +64,7 @@ void MbUpdates::CheckForUpdates(bool passive)
             alert.message = QStringLiteral(
                 "Unable to communicate with the Brackenholt server because you are not connected to the internet.");
             alert.explanation = QStringLiteral("Please connect to the internet and try again.");
-            Services::ShowAlert(mEnv, alert);
+            Ask(alert);
         }
         // Nothing was sent; the limit still runs out and then ends the check.
         return;
@@ -78,6 +78,18 @@ void MbUpdates::CheckForUpdates(bool passive)
                                userAgent, referer, kMaxReplyBytes, this);
     connect(mReader, &BoundedReply::PageReceived, this, &MbUpdates::PageReceived);
     connect(mReader, &BoundedReply::Error, this, &MbUpdates::ErrorReceived);
+}
+
+int MbUpdates::Ask(const Alert& alert)
+{
+    // A modal alert runs its own event loop; the limit must not end this check, and
+    // delete it, while the alert still waits for the user.
+    if (tOut)
+        tOut->stop();
+    const int answer = Services::ShowAlert(mEnv, alert);
+    if (tOut)
+        tOut->start();
+    return answer;
 }
 
 void MbUpdates::Disconnect()
@@ -123,17 +135,17 @@ void MbUpdates::UserFeedback(bool error, const QString& text)
         if (bPassive)
             return;
         alert.message = ErrorAlertText() + QLatin1Char('\n') + text;
-        Services::ShowAlert(mEnv, alert);
+        Ask(alert);
         return;
     }
     if (text.isEmpty()) {
         if (bPassive)
             return;
         alert.message = QStringLiteral("No updates for Hourwright at this time.");
-        Services::ShowAlert(mEnv, alert);
+        Ask(alert);
         return;
     }
-    const int answer = Services::ShowAlert(mEnv, OfferAlert(fields[0]));
+    const int answer = Ask(OfferAlert(fields[0]));
     const std::optional<QUrl> base = VendorUrl::CheckedBase(mEnv.vendorUrl);
     if (!base)
         return;
@@ -144,7 +156,7 @@ void MbUpdates::UserFeedback(bool error, const QString& text)
         } else {
             Alert refused;
             refused.message = ErrorAlertText() + QLatin1Char('\n') + text;
-            Services::ShowAlert(mEnv, refused);
+            Ask(refused);
         }
     } else if (answer == 2) {
         Services::OpenUrl(mEnv, VendorUrl::Page(*base, QStringLiteral("/software.php")));

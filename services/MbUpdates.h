@@ -63,6 +63,7 @@ private:
     void PageReceived(int status, const QByteArray& body, bool overflowed);
     void ErrorReceived(int code);
     void End();
+    int Ask(const Alert& alert);
 
     ServicesEnv mEnv;
     QNetworkAccessManager* mNam = nullptr;

@@ -198,6 +198,22 @@ TEST_F(UpdatesTest, OfflineSendsNothing)
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
+TEST_F(UpdatesTest, TheLimitWaitsWhileAnAlertIsOpen)
+{
+    online = false;
+    env.alert = [this](const Alert& alert) {
+        alerts.append(alert);
+        QTest::qWait(3 * env.updateTimeoutMs); // the user reads slowly
+        return 0;
+    };
+    ServicesContext context{env};
+    QPointer<MbUpdates> check = CheckForUpdates(false, context);
+    ASSERT_EQ(alerts.size(), 1);
+    ASSERT_TRUE(check); // still whole after its alert
+    EXPECT_TRUE(check->tOut && check->tOut->isActive());
+    QTRY_VERIFY(check.isNull());
+}
+
 TEST_F(UpdatesTest, AnUnknownNetworkStateCountsAsConnected)
 {
     env.isOnline = nullptr; // Qt's own answer
