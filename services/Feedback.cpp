@@ -283,9 +283,7 @@ void Feedback::SubmitPB_Action()
 {
     if (IsConnecting || !ValidateFields())
         return;
-    if (!mEnv.prefs)
-        return;
-    QRandomGenerator& rand = mEnv.prefs->Rand();
+    QRandomGenerator& rand = mEnv.prefs ? mEnv.prefs->Rand() : *QRandomGenerator::global();
     mLast.record = ReportRecord();
     mLast.reportNumber = static_cast<qint32>(rand.bounded(kReportNumberMin, kReportNumberMax + 1));
     const QByteArray data = PackRecord(mLast.record, mLast.reportNumber);

@@ -178,7 +178,7 @@ TEST_F(AboutWndTest, ABackgroundClickClosesAndACanvasClickDoesNot)
     ASSERT_TRUE(wnd);
     EXPECT_TRUE(w.isVisible());
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(136, 200));
-    QTRY_VERIFY(!wnd);
+    HW_WAIT_FOR(!wnd);
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(AboutWndTest, LosingTheFocusHidesAndTheCommandShowsItAgain)
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    QTRY_VERIFY(!w->isVisible());
+    HW_WAIT_FOR(!w->isVisible());
     ASSERT_TRUE(wnd);
     EXPECT_EQ(ShowAbout(context), w);
     EXPECT_TRUE(w->isVisible());

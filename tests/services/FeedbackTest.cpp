@@ -243,7 +243,7 @@ TEST_F(FeedbackTest, PostsTheScrambledRecordWithItsHeaders)
         EXPECT_FALSE(f.SubmitPB->isEnabled());
         EXPECT_FALSE(f.ClearPB->isEnabled());
         const FeedbackSubmission sent = f.LastSubmission();
-        QTRY_VERIFY(!form); // any answer ends the form
+        HW_WAIT_FOR(!form); // any answer ends the form
         ASSERT_EQ(server.requests.size(), 1);
         const HttpRequest& r = server.requests[0];
         EXPECT_EQ(r.method, "POST");
@@ -308,7 +308,7 @@ TEST_F(FeedbackTest, AnErrorStatusStillEndsTheForm)
     FillValid(1);
     Form().show();
     Form().SubmitPB->click();
-    QTRY_VERIFY(!form);
+    HW_WAIT_FOR(!form);
 }
 
 TEST_F(FeedbackTest, ConnectionErrorLeavesTheFormToSendAgain)
@@ -317,9 +317,9 @@ TEST_F(FeedbackTest, ConnectionErrorLeavesTheFormToSendAgain)
     FillValid(1);
     Feedback& f = Form();
     f.SubmitPB->click();
-    QTRY_COMPARE(f.WarningST->text(), QStringLiteral("Connection Error [#1]"));
+    HW_WAIT_FOR((f.WarningST->text()) == (QStringLiteral("Connection Error [#1]")));
     EXPECT_FALSE(f.IsConnecting);
-    QTRY_VERIFY(f.SubmitPB->isEnabled()); // at the next tick
+    HW_WAIT_FOR(f.SubmitPB->isEnabled()); // at the next tick
     EXPECT_TRUE(f.Canvas1->isEnabled());
     EXPECT_EQ(f.WarningST->text(), QStringLiteral("Connection Error [#1]"));
     EXPECT_FALSE(f.Timer1->isActive());
@@ -344,7 +344,7 @@ TEST_F(FeedbackTest, TicksCountDotsUntilTheTimeout)
     QStringList seen;
     QObject::connect(f.Timer1, &QTimer::timeout, &f, [&] { seen.append(f.WarningST->text()); });
     f.SubmitPB->click();
-    QTRY_COMPARE_WITH_TIMEOUT(f.WarningST->text(), QStringLiteral("Timeout Error"), 3000);
+    HW_WAIT_FOR(f.WarningST->text() == QStringLiteral("Timeout Error"));
     ASSERT_GE(seen.size(), 3);
     EXPECT_EQ(seen[0], QStringLiteral("Connecting..."));
     EXPECT_EQ(seen[1], QStringLiteral("Connecting...."));
@@ -357,7 +357,7 @@ TEST_F(FeedbackTest, TicksCountDotsUntilTheTimeout)
     // The dots start again at three for the next submission.
     seen.clear();
     f.SubmitPB->click();
-    QTRY_VERIFY(!seen.isEmpty());
+    HW_WAIT_FOR(!seen.isEmpty());
     EXPECT_EQ(seen[0], QStringLiteral("Connecting..."));
 }
 
@@ -368,7 +368,7 @@ TEST_F(FeedbackTest, CancelDuringASubmissionThenTheLateReplyClosesTheForm)
     Feedback& f = Form();
     f.show();
     f.SubmitPB->click();
-    QTRY_COMPARE(server.requests.size(), 1);
+    HW_WAIT_FOR((server.requests.size()) == (1));
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_FALSE(f.IsConnecting);
     EXPECT_EQ(f.WarningST->text(), QStringLiteral("Canceled"));
@@ -379,7 +379,7 @@ TEST_F(FeedbackTest, CancelDuringASubmissionThenTheLateReplyClosesTheForm)
 
     // The request was not broken off: its late answer still ends the form.
     server.ReleaseHeld({200, "thanks"});
-    QTRY_VERIFY(!form);
+    HW_WAIT_FOR(!form);
 }
 
 TEST_F(FeedbackTest, ALateErrorAfterCancelShowsItsText)
@@ -388,11 +388,14 @@ TEST_F(FeedbackTest, ALateErrorAfterCancelShowsItsText)
     FillValid(1);
     Feedback& f = Form();
     f.SubmitPB->click();
-    QTRY_COMPARE(server.requests.size(), 1);
+    HW_WAIT_FOR((server.requests.size()) == (1));
     f.CancelPB->click();
     EXPECT_EQ(f.WarningST->text(), QStringLiteral("Canceled"));
+    // The client may try a dropped request once more on a new connection; that one is
+    // dropped as well.
+    server.Answer({200, {}, false, true});
     server.DropAll();
-    QTRY_COMPARE(f.WarningST->text(), QStringLiteral("Connection Error [#2]"));
+    HW_WAIT_FOR((f.WarningST->text()) == (QStringLiteral("Connection Error [#2]")));
     EXPECT_TRUE(form);
 }
 
@@ -401,11 +404,11 @@ TEST_F(FeedbackTest, AReplyAfterTheFormIsGoneTouchesNothing)
     server.Answer({200, {}, true});
     FillValid(1);
     Form().SubmitPB->click();
-    QTRY_COMPARE(server.requests.size(), 1);
+    HW_WAIT_FOR((server.requests.size()) == (1));
     delete form;
     // The request goes with the form: the server sees it broken off, and its answer
     // has nobody to reach.
-    QTRY_COMPARE(server.closedUnanswered, 1);
+    HW_WAIT_FOR((server.closedUnanswered) == (1));
     server.ReleaseHeld({200, "late"});
     QTest::qWait(50);
     EXPECT_EQ(server.requests.size(), 1);
@@ -423,7 +426,7 @@ TEST_F(FeedbackTest, TheMenuCommandShowsOneForm)
     EXPECT_TRUE(again->isVisible());
     EXPECT_EQ(again->SummaryEF->text(), QStringLiteral("kept"));
     again->close(); // as after a received reply: the next command starts afresh
-    QTRY_VERIFY(!context.feedback);
+    HW_WAIT_FOR(!context.feedback);
     Feedback* fresh = ShowFeedback(context);
     EXPECT_TRUE(fresh->SummaryEF->text().isEmpty());
     delete fresh;

@@ -116,7 +116,12 @@ void LoopbackServer::Read(QTcpSocket* socket)
     requests.append(request);
     const HttpAnswer answer = mAnswer;
     emit RequestReceived();
-    if (answer.silent)
+    if (answer.drop) {
+        mPending.remove(socket);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    } else if (answer.silent)
         mHeld.append(socket);
     else
         Reply(socket, answer);

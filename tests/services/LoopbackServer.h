@@ -30,6 +30,7 @@ struct HttpAnswer {
     int status = 200;
     QByteArray body;
     bool silent = false; // keep the connection open and never answer
+    bool drop = false;   // close the connection without an answer
 };
 
 class LoopbackServer : public QObject {

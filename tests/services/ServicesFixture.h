@@ -8,9 +8,14 @@
 #include "services/ServicesEnv.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+
+// Waits, running the event loop, until the condition holds; a gtest failure otherwise.
+// (Qt's QTRY macros report to QTest, which a gtest binary never hears.)
+#define HW_WAIT_FOR(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(cond); }, 5000)) << #cond
 
 namespace hw::test {
 

@@ -152,7 +152,7 @@ TEST_F(UpdatesTest, AServerThatNeverAnswersIsBrokenOff)
     ASSERT_TRUE(Run(false));
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].message, MbUpdates::ErrorAlertText() + "\nError Code: 5"); // operation canceled
-    QTRY_COMPARE(server.closedUnanswered, 1);
+    HW_WAIT_FOR((server.closedUnanswered) == (1));
 
     alerts.clear();
     ASSERT_TRUE(Run(true));
@@ -165,10 +165,10 @@ TEST_F(UpdatesTest, QuittingBreaksTheCheckOffAtTheNextTick)
     env.updateTimeoutMs = 60000;
     ServicesContext context{env};
     QPointer<MbUpdates> check = CheckForUpdates(false, context);
-    QTRY_COMPARE(server.requests.size(), 1);
+    HW_WAIT_FOR((server.requests.size()) == (1));
     quitting = true;
-    QTRY_VERIFY(check.isNull());
-    QTRY_COMPARE(server.closedUnanswered, 1);
+    HW_WAIT_FOR(check.isNull());
+    HW_WAIT_FOR((server.closedUnanswered) == (1));
 }
 
 TEST_F(UpdatesTest, ClientErrorsInBothModes)
@@ -211,7 +211,7 @@ TEST_F(UpdatesTest, TheLimitWaitsWhileAnAlertIsOpen)
     ASSERT_EQ(alerts.size(), 1);
     ASSERT_TRUE(check); // still whole after its alert
     EXPECT_TRUE(check->tOut && check->tOut->isActive());
-    QTRY_VERIFY(check.isNull());
+    HW_WAIT_FOR(check.isNull());
 }
 
 TEST_F(UpdatesTest, AnUnknownNetworkStateCountsAsConnected)
