@@ -53,7 +53,10 @@ public:
 
     // The offer of a new version, with Download, Cancel and More Info... in that order.
     static Alert OfferAlert(const QString& version);
-    static QString ErrorAlertText() { return QStringLiteral("An error occured while checking for updates.  Please try again later."); }
+    static QString ErrorAlertText()
+    {
+        return QStringLiteral("An error occured while checking for updates.  Please try again later.");
+    }
 
 signals:
     // The check has ended; the object goes away next.

@@ -53,7 +53,13 @@ bool IsOnline(const ServicesEnv& env)
     const QNetworkInformation* info = QNetworkInformation::instance();
     if (!info)
         return true;
-    return info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    return CountsAsOnline(static_cast<int>(info->reachability()));
+}
+
+bool CountsAsOnline(int reachability)
+{
+    return static_cast<QNetworkInformation::Reachability>(reachability)
+           != QNetworkInformation::Reachability::Disconnected;
 }
 
 } // namespace hw::Services

@@ -65,6 +65,9 @@ namespace Services {
 void OpenUrl(const ServicesEnv& env, const QUrl& url);
 int ShowAlert(const ServicesEnv& env, const Alert& alert);
 bool IsOnline(const ServicesEnv& env);
+// What the network information's answer means for a check: only a known disconnect
+// keeps it from asking; an unknown state counts as connected.
+bool CountsAsOnline(int reachability);
 } // namespace Services
 
 } // namespace hw

@@ -75,6 +75,7 @@ TEST(HttpLib, IsValidEmailTable)
         {"user@ex!ample.com", false},
         {"user@exa^mple.co_m", true}, // [A-z] takes the six characters between Z and a
         {"us er@example.com", false},
+        {"j\xc3\xbcrgen@example.com", false}, // \w is ASCII only by default
     };
     for (const auto& c : cases)
         EXPECT_EQ(HttpLib::IsValidEmail(QString::fromUtf8(c.text)), c.valid) << c.text;

@@ -214,6 +214,16 @@ TEST_F(UpdatesTest, TheLimitWaitsWhileAnAlertIsOpen)
     HW_WAIT_FOR(check.isNull());
 }
 
+TEST(NetworkState, OnlyAKnownDisconnectCountsAsOffline)
+{
+    using R = QNetworkInformation::Reachability;
+    EXPECT_TRUE(Services::CountsAsOnline(int(R::Unknown)));
+    EXPECT_FALSE(Services::CountsAsOnline(int(R::Disconnected)));
+    EXPECT_TRUE(Services::CountsAsOnline(int(R::Local)));
+    EXPECT_TRUE(Services::CountsAsOnline(int(R::Site)));
+    EXPECT_TRUE(Services::CountsAsOnline(int(R::Online)));
+}
+
 TEST_F(UpdatesTest, AnUnknownNetworkStateCountsAsConnected)
 {
     env.isOnline = nullptr; // Qt's own answer
