@@ -19,6 +19,8 @@ public:
     QString GetProcessName(quint64 psn) { return mProcess ? mProcess->ProcessName(psn) : QString(); }
     quint32 GetProcessPID(quint64 psn) { return mProcess ? mProcess->ProcessPID(psn) : 0; }
     double GetCPUPercentage(quint32 pid) { return mCpu && pid != 0 ? mCpu->CpuShare(pid) : 0.0; }
+    // The first reading of a process that has just come to the front; see CpuProbe.
+    double GetFirstCPUPercentage(quint32 pid) { return mCpu && pid != 0 ? mCpu->FirstCpuShare(pid) : 0.0; }
 
 private:
     ProcessProbe* mProcess;

@@ -21,7 +21,7 @@ public:
     KeyMap keys;
     PointerState pointer;
     PenState pen;
-    QList<double> shares; // taken one per reading; 0 once empty
+    QList<double> shares; // taken one per reading, first or not; 0 once empty
     QStringList calls;
     bool visible = true; // false: the display went away
 
@@ -36,6 +36,11 @@ public:
     double CpuShare(quint32 pid) override
     {
         calls << QStringLiteral("cpu %1").arg(pid);
+        return shares.isEmpty() ? 0.0 : shares.takeFirst();
+    }
+    double FirstCpuShare(quint32 pid) override
+    {
+        calls << QStringLiteral("cpu-first %1").arg(pid);
         return shares.isEmpty() ? 0.0 : shares.takeFirst();
     }
 };
