@@ -13,7 +13,7 @@ set -eu
 
 duration=${1:-180}
 build=${2:-build}
-app="$build/app/hourwright"
+app=${HW_APP:-$build/app/hourwright} # HW_APP: another build of the program to compare
 bare="$build/bench/quiet/bench_bare_window"
 for f in "$app" "$bare"; do
     [ -x "$f" ] || { echo "missing $f (build the targets hourwright and bench_bare_window)" >&2; exit 1; }
