@@ -1,7 +1,18 @@
 #include "platform/Clock.h"
 
+#include <ctime>
+
 namespace hw {
 
 QDateTime SystemClock::Now() const { return QDateTime::currentDateTime(); }
+
+qint64 SystemClock::WallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+qint64 SystemClock::MonotonicMs() const
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 } // namespace hw

@@ -9,25 +9,69 @@
 
 namespace hw {
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t'; }
+
+// The numbers this reader needs from the fields after the name, without building a
+// list of fields: this runs every second. Field 0 is the state; utime is 11, stime
+// 12 and starttime 19.
+bool ParseTicks(const char* p, const char* end, quint64& cpuTicks, quint64& startTicks)
+{
+    quint64 utime = 0, stime = 0;
+    for (int field = 0;; ++field) {
+        while (p < end && IsBlank(*p))
+            ++p;
+        if (p >= end)
+            return false;
+        if (field == 11 || field == 12 || field == 19) {
+            quint64 v = 0;
+            const char* digits = p;
+            while (p < end && *p >= '0' && *p <= '9')
+                v = v * 10 + quint64(*p++ - '0');
+            if (p == digits || (p < end && !IsBlank(*p)))
+                return false;
+            if (field == 11)
+                utime = v;
+            else if (field == 12)
+                stime = v;
+            else {
+                cpuTicks = utime + stime;
+                startTicks = v;
+                return true;
+            }
+        } else {
+            while (p < end && !IsBlank(*p))
+                ++p;
+        }
+    }
+}
+
+// The name runs from the first "(" to the last ")": it may hold both itself.
+bool FindName(const char* line, qsizetype n, qsizetype& open, qsizetype& close)
+{
+    open = -1;
+    close = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (line[i] == '(' && open < 0)
+            open = i;
+        if (line[i] == ')')
+            close = i;
+    }
+    return open >= 0 && close > open;
+}
+
+} // namespace
+
 ProcStat ParseProcStat(const QByteArray& line)
 {
     ProcStat st;
-    const int open = line.indexOf('(');
-    const int close = line.lastIndexOf(')');
-    if (open < 0 || close < open)
+    qsizetype open = 0, close = 0;
+    if (!FindName(line.constData(), line.size(), open, close))
         return st;
-    // Fields after the name, counted from the state (field 3 of the line).
-    const QList<QByteArray> f = line.mid(close + 1).simplified().split(' ');
-    if (f.size() < 20)
-        return st;
-    bool okU = false, okS = false, okStart = false;
-    const quint64 utime = f[11].toULongLong(&okU);
-    const quint64 stime = f[12].toULongLong(&okS);
-    st.startTicks = f[19].toULongLong(&okStart);
-    if (!okU || !okS || !okStart)
-        return st;
+    if (!ParseTicks(line.constData() + close + 1, line.constData() + line.size(), st.cpuTicks, st.startTicks))
+        return {};
     st.comm = QString::fromUtf8(line.mid(open + 1, close - open - 1));
-    st.cpuTicks = utime + stime;
     st.ok = true;
     return st;
 }
@@ -36,7 +80,6 @@ ProcStat ReadProcStat(const QString& procRoot, quint32 pid)
 {
     if (pid == 0)
         return {};
-    // Read every second for the front application: plain system calls, no QFile.
     const QByteArray path = QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/stat";
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -61,6 +104,69 @@ ProcCpuReader::ProcCpuReader(QString procRoot, MonotonicNs now) : mRoot(std::mov
     mTicksPerSecond = hz > 0 ? double(hz) : 100.0;
 }
 
+ProcCpuReader::~ProcCpuReader() { CloseStat(); }
+
+void ProcCpuReader::CloseStat()
+{
+    if (mStatFd >= 0)
+        ::close(mStatFd);
+    mStatFd = -1;
+    mStatPid = 0;
+}
+
+bool ProcCpuReader::ReadTicks(quint32 pid, quint64& cpuTicks, quint64& startTicks)
+{
+    if (pid == 0)
+        return false;
+    char buf[1024];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (mStatPid != pid || mStatFd < 0) {
+            CloseStat();
+            const QByteArray path = QFile::encodeName(mRoot) + '/' + QByteArray::number(pid) + "/stat";
+            mStatFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (mStatFd < 0)
+                return false;
+            mStatPid = pid;
+        }
+        // Read in place: the kernel writes the line afresh at offset 0. Once the
+        // process is gone the read fails; the PID may since belong to another
+        // process, so the file is opened once more by name.
+        const ssize_t n = ::pread(mStatFd, buf, sizeof buf, 0);
+        qsizetype open = 0, close = 0;
+        if (n > 0 && FindName(buf, n, open, close) && ParseTicks(buf + close + 1, buf + n, cpuTicks, startTicks))
+            return true;
+        CloseStat();
+    }
+    return false;
+}
+
+double ProcCpuReader::LifetimeShare(quint64 cpuTicks, quint64 startTicks) const
+{
+    // Seconds since boot, the clock that the start time counts on.
+    const QByteArray path = QFile::encodeName(mRoot) + "/uptime";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0.0;
+    char buf[64];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0.0;
+    buf[n] = 0;
+    bool ok = false;
+    const double uptime = QByteArray(buf, n).split(' ').value(0).toDouble(&ok);
+    const double lived = uptime - double(startTicks) / mTicksPerSecond;
+    if (!ok || lived <= 0)
+        return 0.0;
+    return double(cpuTicks) / mTicksPerSecond / lived;
+}
+
+double ProcCpuReader::FirstCpuShare(quint32 pid)
+{
+    mLast.remove(pid);
+    return CpuShare(pid);
+}
+
 double ProcCpuReader::CpuShare(quint32 pid)
 {
     const qint64 now = mNow();
@@ -71,21 +177,20 @@ double ProcCpuReader::CpuShare(quint32 pid)
         mLast.removeIf([now](const auto& it) { return now - it.value().atNs > kKeepNs; });
     }
 
-    const ProcStat st = ReadProcStat(mRoot, pid);
-    if (!st.ok) {
+    quint64 cpuTicks = 0, startTicks = 0;
+    if (!ReadTicks(pid, cpuTicks, startTicks)) {
         mLast.remove(pid);
         return 0.0;
     }
-    const Reading current{st.startTicks, st.cpuTicks, now};
-    const auto it = mLast.constFind(pid);
-    double share = 0.0;
-    if (it != mLast.constEnd() && it->startTicks == st.startTicks && now > it->atNs && st.cpuTicks >= it->cpuTicks) {
-        const double cpuSeconds = double(st.cpuTicks - it->cpuTicks) / mTicksPerSecond;
+    const auto it = mLast.find(pid);
+    if (it != mLast.end() && it->startTicks == startTicks && now > it->atNs && cpuTicks >= it->cpuTicks) {
+        const double cpuSeconds = double(cpuTicks - it->cpuTicks) / mTicksPerSecond;
         const double wallSeconds = double(now - it->atNs) / 1e9;
-        share = cpuSeconds / wallSeconds;
+        *it = Reading{startTicks, cpuTicks, now};
+        return cpuSeconds / wallSeconds;
     }
-    mLast.insert(pid, current);
-    return share;
+    mLast.insert(pid, Reading{startTicks, cpuTicks, now});
+    return LifetimeShare(cpuTicks, startTicks);
 }
 
 } // namespace hw

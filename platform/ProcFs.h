@@ -22,13 +22,21 @@ ProcStat ReadProcStat(const QString& procRoot, quint32 pid);
 ProcStat ParseProcStat(const QByteArray& line);
 
 // The processor share of a process: its CPU time since the previous reading of the
-// same process divided by the wall time since then. A PID that now belongs to another
-// process (a different start time) counts as a first reading.
+// same process divided by the wall time since then. A first reading, and a PID that
+// now belongs to another process (a different start time), get the process's
+// lifetime average instead: CPU time since it started over the time since it started,
+// the only history /proc keeps. The front application's stat file stays open and is
+// read again in place every second.
 class ProcCpuReader final : public CpuProbe {
 public:
     using MonotonicNs = std::function<qint64()>;
     explicit ProcCpuReader(QString procRoot = QStringLiteral("/proc"), MonotonicNs now = {});
+    ~ProcCpuReader() override;
+    ProcCpuReader(const ProcCpuReader&) = delete;
+    ProcCpuReader& operator=(const ProcCpuReader&) = delete;
+
     double CpuShare(quint32 pid) override;
+    double FirstCpuShare(quint32 pid) override;
 
 private:
     struct Reading {
@@ -36,11 +44,18 @@ private:
         quint64 cpuTicks = 0;
         qint64 atNs = 0;
     };
+    // CPU and start ticks of the process, through the file kept open.
+    bool ReadTicks(quint32 pid, quint64& cpuTicks, quint64& startTicks);
+    double LifetimeShare(quint64 cpuTicks, quint64 startTicks) const;
+    void CloseStat();
+
     QString mRoot;
     MonotonicNs mNow;
     double mTicksPerSecond;
     QHash<quint32, Reading> mLast;
     qint64 mLastPruneNs = 0;
+    int mStatFd = -1;
+    quint32 mStatPid = 0;
 };
 
 } // namespace hw

@@ -51,12 +51,18 @@ public:
     virtual bool CanSee() const { return true; }
 };
 
-// The processor share of a process since the previous reading, as a fraction of one
-// processor; 0 on the first reading and for a process that is gone.
+// The processor share of a process as a fraction of one processor; 0 for a process
+// that is gone.
 class CpuProbe {
 public:
     virtual ~CpuProbe() = default;
+    // The share since the previous reading of the same process; on a first reading,
+    // an estimate from the process's own history.
     virtual double CpuShare(quint32 pid) = 0;
+    // For a process that has just come to the front: forget any earlier reading (the
+    // time since then was spent in the background), take a new one as the base of
+    // the next CpuShare, and answer with an estimate from the process's history.
+    virtual double FirstCpuShare(quint32 pid) { return CpuShare(pid); }
 };
 
 } // namespace hw

@@ -132,9 +132,8 @@ void Timeline::FoldCurrentSegment()
         p += sample->ActiveAvgCPU();
         ++c;
     }
-    // Without samples or active seconds the shares are undefined: the bucket keeps
-    // what the stored rows gave it.
-    if (c == 0 || s == 0)
+    // Without a matching sample there is nothing to fold.
+    if (c == 0)
         return;
 
     int b = 0;
@@ -149,20 +148,22 @@ void Timeline::FoldCurrentSegment()
 
     const double n = xCount[b];
     if (n != 0) {
-        x0[b] = (x0[b] * n + (u / s) * c) / (n + c);
-        if (x0[b] > 0) {
-            if (u != 0) {
-                x1[b] = (x1[b] * n + (m / u) * c) / (n + c);
-                x2[b] = (x2[b] * n + (k / u) * c) / (n + c);
-            }
-        } else {
-            x1[b] = x1[b] * n / (n + c);
-            x2[b] = x2[b] * n / (n + c);
-        }
+        // Every sample weighs as one row, also one with no second in front yet (it
+        // stays listed for up to five minutes after its application left the front).
+        // A share the samples cannot give (no active or no user-active seconds)
+        // counts as 0 in these means, whose divisor n + C is never 0.
+        const double user = s > 0 ? u / s : 0.0;
+        const double mouse = u > 0 ? m / u : 0.0;
+        const double keyboard = u > 0 ? k / u : 0.0;
+        x0[b] = (x0[b] * n + user * c) / (n + c);
+        x1[b] = (x1[b] * n + mouse * c) / (n + c);
+        x2[b] = (x2[b] * n + keyboard * c) / (n + c);
         x3[b] = (x3[b] * n + p) / (n + c);
     } else {
-        x0[b] = u / s;
-        if (x0[b] > 0) {
+        // The samples alone: a share whose divisor is 0 keeps the bucket's value.
+        if (s > 0)
+            x0[b] = u / s;
+        if (u > 0) {
             x1[b] = m / u;
             x2[b] = k / u;
         }

@@ -21,9 +21,10 @@ void AppSample::ResetCounters()
     Input = {0, 0, 0, 0};
     IdleSeconds = 0;
     InputCPU.clear();
+    mFirstCPU = -1;
 }
 
-void AppSample::UpdateForSecond()
+void AppSample::UpdateForSecond(bool cameToFront, std::optional<double> knownShare)
 {
     Q_ASSERT(mOwner);
     if (!mOwner)
@@ -47,7 +48,26 @@ void AppSample::UpdateForSecond()
         if (idle < 200 && !keyboard && !mouse && !other)
             ++Input[3];
     }
-    InputCPU.append(mOwner->Process.GetCPUPercentage(quint32(PID)));
+    // A first second in front has no earlier reading that counts: one from before
+    // was taken while the application was in the background. It gets an estimate from
+    // the process's history now, and its own share at the next heartbeat.
+    if (cameToFront) {
+        mFirstCPU = InputCPU.size();
+        InputCPU.append(mOwner->Process.GetFirstCPUPercentage(quint32(PID)));
+    } else {
+        InputCPU.append(knownShare ? *knownShare : mOwner->Process.GetCPUPercentage(quint32(PID)));
+    }
+}
+
+std::optional<double> AppSample::SettleFirstCPU()
+{
+    if (mFirstCPU < 0 || !mOwner)
+        return std::nullopt;
+    const double share = mOwner->Process.GetCPUPercentage(quint32(PID));
+    if (mFirstCPU < InputCPU.size())
+        InputCPU[mFirstCPU] = share;
+    mFirstCPU = -1;
+    return share;
 }
 
 void AppSample::UpdateForSegment()

@@ -5,6 +5,7 @@
 #include <QVector>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace hw {
 
@@ -31,8 +32,14 @@ public:
     qint32 ActiveUser() const { return Input[0] - IdleSeconds; }
     double ActiveAvgCPU() const;
 
-    // One sampled second in front.
-    void UpdateForSecond();
+    // One sampled second in front. cameToFront: the application was not in front at
+    // the previous heartbeat. knownShare: this second's processor share when the loop
+    // has just read it (SettleFirstCPU), so the process is not read twice at once.
+    void UpdateForSecond(bool cameToFront = false, std::optional<double> knownShare = std::nullopt);
+    // At the heartbeat after the application came to the front: the processor share
+    // over that first second replaces the estimate it was given. Returns the share
+    // read, or nothing when no first second was waiting.
+    std::optional<double> SettleFirstCPU();
     // The segment ends: write the row and start afresh, or leave the list when this
     // application was not in front at all.
     void UpdateForSegment();
@@ -41,6 +48,8 @@ public:
 
 private:
     HourwiseMgr* mOwner;
+    // Index in InputCPU of a first second in front whose share is still an estimate.
+    qsizetype mFirstCPU = -1;
 };
 
 } // namespace hw

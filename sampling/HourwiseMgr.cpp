@@ -34,6 +34,8 @@ void HourwiseMgr::Init()
     mInitDone = true;
 
     TimeSegment = mEnv.clock->Now();
+    mSegmentWallMs = TimeSegment.toMSecsSinceEpoch();
+    mSegmentMonotonicMs = mEnv.clock->MonotonicMs();
 
     Heartbeat = new QTimer(this);
     Heartbeat->setInterval(1000);
@@ -223,13 +225,31 @@ void HourwiseMgr::CloseAllSamples()
         mWriter->EndBatch();
 }
 
+bool HourwiseMgr::SegmentIsDue() const
+{
+    if (!TimeSegment.isValid())
+        return false;
+    // Elapsed time on the monotonic clock, so that a clock set back never stretches a
+    // segment past its 300 s; and the wall clock leaving the segment's five minutes
+    // in either direction (set back, set forward, a machine that slept) ends it too.
+    // Two integer readings: no time-zone work in an ordinary second.
+    const qint64 wall = mEnv.clock->WallMs();
+    return mEnv.clock->MonotonicMs() - mSegmentMonotonicMs >= kSegmentMs || wall < mSegmentWallMs
+        || wall - mSegmentWallMs >= kSegmentMs;
+}
+
 void HourwiseMgr::NextProcessFrame()
 {
     qCDebug(lcHeartbeat) << "heartbeat";
-    const QDateTime now = mEnv.clock->Now();
-    // Real elapsed seconds: a clock set back keeps the segment open until its start
-    // plus 300 s has really passed again, and a daylight-saving jump is no segment.
-    if (TimeSegment.isValid() && TimeSegment.secsTo(now) >= 300) {
+    // The second that just ended settles the processor share of an application that
+    // came to the front at the previous heartbeat; the same reading is this second's
+    // share when that application is still in front.
+    std::optional<double> settledShare;
+    const int previous = FindSampleForPSN(ActiveApp);
+    if (previous >= 0)
+        settledShare = Mgr[previous]->SettleFirstCPU();
+
+    if (SegmentIsDue()) {
         CloseAllSamples();
         SetTimeSegment();
     }
@@ -245,7 +265,8 @@ void HourwiseMgr::NextProcessFrame()
     }
 
     const quint64 front = Process.GetFrontProcess();
-    if (front != ActiveApp) {
+    const bool cameToFront = front != ActiveApp;
+    if (cameToFront) {
         ActiveApp = front;
         if (FindSampleForPSN(front) < 0) {
             auto sample = std::make_shared<AppSample>(front, this);
@@ -257,18 +278,25 @@ void HourwiseMgr::NextProcessFrame()
     // Only when the very first answer was 0 is there no sample: that second is skipped.
     const int i = FindSampleForPSN(ActiveApp);
     if (i >= 0)
-        Mgr[i]->UpdateForSecond();
+        Mgr[i]->UpdateForSecond(cameToFront, cameToFront ? std::nullopt : settledShare);
 }
 
 void HourwiseMgr::SetTimeSegment()
 {
     const QDateTime now = mEnv.clock->Now();
+    const qint64 monotonic = mEnv.clock->MonotonicMs();
     const QTime t = now.time();
     // Step back from the instant rather than set the local fields: in the hour that a
     // daylight-saving change repeats, a local time names two instants, and choosing
     // the earlier one would end the segment again at every heartbeat.
     const qint64 back = qint64(t.minute() % 5) * 60000 + t.second() * 1000 + t.msec();
-    TimeSegment = now.addMSecs(-back);
+    const QDateTime start = now.addMSecs(-back);
+    TimeSegment = start;
+    mSegmentWallMs = start.toMSecsSinceEpoch();
+    // The system's monotonic clock runs at the wall clock's rate (a time service
+    // slews both alike), so the two agree on the segment's end unless someone sets
+    // the wall clock or the machine sleeps.
+    mSegmentMonotonicMs = monotonic - back;
 }
 
 int HourwiseMgr::FindSampleForPSN(quint64 psn) const

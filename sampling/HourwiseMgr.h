@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace hw {
 
@@ -104,6 +105,8 @@ private:
     // Gives the store those of its four tables it lacks, in one transaction.
     bool EnsureTables(const QStringList& tables);
     QStringList ColumnsOf(const QString& table);
+    // The open segment has lasted 300 s, or the wall clock has left its five minutes.
+    bool SegmentIsDue() const;
     // Every sample closes exactly once, also those that leave the list while closing.
     void CloseAllSamples();
 
@@ -114,6 +117,11 @@ private:
     bool mCleanedUp = false;
     bool mCriticalRaised = false;
     bool mBlindNoted = false;
+    static constexpr qint64 kSegmentMs = 300'000;
+    // The open segment's start on the wall clock (ms since the epoch) and on the
+    // monotonic clock.
+    qint64 mSegmentWallMs = 0;
+    qint64 mSegmentMonotonicMs = 0;
     // The pointer position at the last sample that saw it move.
     int xPos = 0;
     int yPos = 0;

@@ -25,6 +25,8 @@ public:
     QString GetProcessName(quint64 psn);
     quint32 GetProcessPID(quint64 psn);
     double GetCPUPercentage(quint32 pid) { return mCpu && pid != 0 ? mCpu->CpuShare(pid) : 0.0; }
+    // The first reading of a process that has just come to the front; see CpuProbe.
+    double GetFirstCPUPercentage(quint32 pid) { return mCpu && pid != 0 ? mCpu->FirstCpuShare(pid) : 0.0; }
 
 private:
     ProcessProbe* mProcess;

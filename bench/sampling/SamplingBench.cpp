@@ -1,6 +1,9 @@
 // What one heartbeat costs on a real X server, against the two yardsticks it must
 // beat: one bare X round trip, and spawning the process-status command once (the way
-// the processor share used to be read).
+// the processor share used to be read). Also the two heartbeats that do more than an
+// ordinary second: one at which another window has come to the front, and one that
+// ends a segment (every sample writes its row). The clock moves one second per
+// heartbeat, as it does in the program.
 //
 //   bench_sampling [iterations]        (HW_BENCH_PARTS=1 also times the parts)
 //
@@ -135,7 +138,8 @@ int main(int argc, char** argv)
     const QString display = ":" + QString::fromLatin1(out.trimmed());
     started.Start("openbox", {"--sm-disable"}, display);
     QProcess* xterm = started.Start("xterm", {}, display);
-    if (!xterm) {
+    QProcess* xterm2 = started.Start("xterm", {}, display);
+    if (!xterm || !xterm2) {
         std::fprintf(stderr, "xterm did not start\n");
         return 1;
     }
@@ -146,15 +150,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
     }
-    const auto activate = [&] {
+    const auto activateOne = [&](QProcess* which) {
         QProcess tool;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("DISPLAY"), display);
         tool.setProcessEnvironment(e);
-        tool.start("timeout", {"5", "xdotool", "search", "--pid", QString::number(xterm->processId()), "--class",
-                               "^XTerm$", "windowactivate"});
+        tool.start("timeout", {"5", "xdotool", "search", "--sync", "--pid", QString::number(which->processId()),
+                               "--class", "^XTerm$", "windowactivate", "--sync"});
         tool.waitForFinished(10000);
     };
+    const auto activate = [&] { activateOne(xterm); };
     if (!WaitFor([&] { return (probes->FrontProcess() >> 32) == quint64(xterm->processId()) || (activate(), false); },
                  30000)) {
         std::fprintf(stderr, "the xterm never came to the front\n");
@@ -162,7 +167,7 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir dir;
-    hw::FakeClock clock; // standing still: every heartbeat is an ordinary second of one segment
+    hw::FakeClock clock; // moved one second before every heartbeat
     hw::ProcCpuReader cpu;
     hw::HourwiseEnv env;
     env.dataFolder = dir.path();
@@ -178,24 +183,64 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "\"ps -c -opcpu -p\" cannot be run here (procps missing?)\n");
         return 1;
     }
-    for (int i = 0; i < 50; ++i) { // warm up: caches, the first sample, the first /proc reading
+    // One heartbeat a second after the last. An ordinary heartbeat must not end the
+    // segment: the one that would is run first, untimed.
+    const auto secondsIntoSegment = [&] { return mgr.TimeSegment.secsTo(clock.Now()); };
+    const auto beat = [&] {
+        clock.Advance(1);
         mgr.NextProcessFrame();
+    };
+    const auto plainBeat = [&] {
+        if (secondsIntoSegment() >= 299)
+            beat();
+    };
+    for (int i = 0; i < 50; ++i) { // warm up: caches, the first sample, the first /proc reading
+        beat();
         probes->BareRoundTrip();
     }
     // Interleaved in blocks, so that a burst of load elsewhere hits all three alike.
-    std::vector<double> beat, trip, ps;
+    std::vector<double> beats, trip, ps;
     const int blocks = 10;
     const int psPerBlock = std::max(1, n / 200);
     for (int b = 0; b < blocks; ++b) {
-        beat.push_back(MedianMicros(n / blocks, [&] { mgr.NextProcessFrame(); }));
+        std::vector<double> t;
+        for (int i = 0; i < n / blocks; ++i) {
+            plainBeat();
+            clock.Advance(1);
+            t.push_back(MedianMicros(1, [&] { mgr.NextProcessFrame(); }));
+        }
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        beats.push_back(t[t.size() / 2]);
         trip.push_back(MedianMicros(n / blocks, [&] { probes->BareRoundTrip(); }));
         ps.push_back(MedianMicros(psPerBlock, [&] { SpawnPs(pid_t(xterm->processId())); }));
     }
+
+    // Heartbeats at which the other xterm has just come to the front (activated, and
+    // the window manager done, before the clock starts).
+    const int changes = std::max(11, n / 20);
+    std::vector<double> change;
+    for (int i = 0; i < changes; ++i) {
+        plainBeat();
+        activateOne(i % 2 ? xterm : xterm2);
+        clock.Advance(1);
+        change.push_back(MedianMicros(1, [&] { mgr.NextProcessFrame(); }));
+    }
+    activate();
+    beat();
+
+    // Heartbeats that end a segment: the clock is set to the segment's last second.
+    std::vector<double> segmentEnd;
+    for (int i = 0; i < changes; ++i) {
+        beat(); // the front application has a second in this segment
+        clock.Advance(299 - secondsIntoSegment());
+        segmentEnd.push_back(MedianMicros(1, beat));
+    }
+
     const auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    const double heartbeat = median(beat), roundTrip = median(trip), spawn = median(ps);
+    const double heartbeat = median(beats), roundTrip = median(trip), spawn = median(ps);
     if (qEnvironmentVariableIsSet("HW_BENCH_PARTS")) {
         const quint32 pid = quint32(xterm->processId());
         std::printf("parts: front process %.1f us, front and input %.1f us, processor share %.1f us\n",
@@ -212,7 +257,9 @@ int main(int argc, char** argv)
 
     std::printf("sampled application: %s (%d seconds accumulated)\n", s ? qPrintable(s->Name) : "-",
                 s ? s->ActiveSeconds() : 0);
-    std::printf("heartbeat (all probes + accumulator) median: %9.1f us  (%d runs)\n", heartbeat, n);
+    std::printf("heartbeat, ordinary second           median: %9.1f us  (%d runs)\n", heartbeat, n);
+    std::printf("heartbeat, another window in front   median: %9.1f us  (%d runs)\n", median(change), changes);
+    std::printf("heartbeat that ends a segment        median: %9.1f us  (%d runs)\n", median(segmentEnd), changes);
     std::printf("bare X round trip                    median: %9.1f us  (%d runs)\n", roundTrip, n);
     std::printf("spawning \"ps -c -opcpu -p PID\"       median: %9.1f us  (%d runs)\n", spawn, blocks * psPerBlock);
     std::printf("heartbeat / round trip = %.2f   (target: at most 4)\n", heartbeat / roundTrip);

@@ -122,29 +122,77 @@ TEST_F(TimelineSeries, ZeroDivisorsLeaveTheBucketAsItWas)
     // Stored rows without active seconds, or without user-active seconds.
     Insert({"A", kNowSegment, 0, 0, 0, 0, 0, 0.3});
     Insert({"B", kNowSegment.addSecs(-300), 100, 0, 0, 0, 0, 0.2});
-    // Samples that have no active seconds at all.
-    AddSample("A", 0, 0, 0, 0, 0, 0.0);
     reports->LoadDataTimeline(kToday, QString());
     EXPECT_DOUBLE_EQ(tl().x0[kSeg], 0.0);
     EXPECT_DOUBLE_EQ(tl().x3[kSeg], 0.3);
     EXPECT_DOUBLE_EQ(tl().x0[kSeg - 1], 0.0);
     EXPECT_DOUBLE_EQ(tl().x1[kSeg - 1], 0.0);
-    for (double v : tl().x0 + tl().x1 + tl().x2 + tl().x3)
-        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_DOUBLE_EQ(tl().x3[kSeg - 1], 0.2);
 
-    // A sample active but never user-active, over a stored bucket with mouse and
-    // keyboard shares: those shares stay, the load and activity fold.
-    mgr->Mgr.clear();
-    Insert({"C", kNowSegment, 100, 100, 40, 60, 0, 0.1});
-    AddSample("C", 50, 0, 0, 0, 0, 0.4);
-    reports->LoadDataTimeline(kToday, QString());
-    const double n = 2; // two stored rows in the bucket now
-    EXPECT_NEAR(tl().x0[kSeg], (1.0 * n + 0.0) / (n + 1), 1e-12);
-    EXPECT_NEAR(tl().x1[kSeg], 0.4, 1e-12);
-    EXPECT_NEAR(tl().x2[kSeg], 0.6, 1e-12);
-    EXPECT_NEAR(tl().x3[kSeg], (0.2 * n + 0.4) / (n + 1), 1e-12);
+    // Samples alone in an empty bucket, none of them with a second in front: the
+    // shares have no divisor and stay 0; the load is the samples' mean, 0.
+    // (The search leaves the stored rows out.)
+    AddSample("C", 0, 0, 0, 0, 0, 0.0);
+    reports->LoadDataTimeline(kToday, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(tl().x0[kSeg], 0.0);
+    EXPECT_DOUBLE_EQ(tl().x1[kSeg], 0.0);
+    EXPECT_DOUBLE_EQ(tl().x3[kSeg], 0.0);
     for (double v : tl().x0 + tl().x1 + tl().x2 + tl().x3)
         EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(TimelineSeries, LiveSamplesWithoutUserOrActiveSecondsWeighAsRowsInEveryRange)
+{
+    // Two stored rows in the current bucket: user share 0.8, mouse 0.5, keyboard 0.25,
+    // load 0.6.
+    Insert({"A", kNowSegment, 100, 80, 40, 20, 0, 0.6});
+    Insert({"B", kNowSegment, 100, 80, 40, 20, 0, 0.6});
+    const double n = 2;
+    struct Live {
+        int active, user, mouse, keyboard;
+        double cpu;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Live> samples;
+        double x0, x1, x2, x3;
+    };
+    const Case cases[] = {
+        {"active but never user-active", {{50, 0, 0, 0, 0.4}},
+         0.8 * n / (n + 1), 0.5 * n / (n + 1), 0.25 * n / (n + 1), (0.6 * n + 0.4) / (n + 1)},
+        {"no second in front yet", {{0, 0, 0, 0, 0.0}},
+         0.8 * n / (n + 1), 0.5 * n / (n + 1), 0.25 * n / (n + 1), 0.6 * n / (n + 1)},
+        {"no second yet beside one with ten", {{0, 0, 0, 0, 0.0}, {10, 10, 5, 0, 0.9}},
+         (0.8 * n + 1.0 * 2) / (n + 2), (0.5 * n + 0.5 * 2) / (n + 2), 0.25 * n / (n + 2), (0.6 * n + 0.9) / (n + 2)},
+    };
+    // Wednesday 14:00: segment 1032 of the week, half hour 172 of the week and 124 of
+    // the weekdays; hour 278 of the month, day 71 of the year.
+    struct View {
+        int range;
+        int index;
+        bool week;
+    };
+    const View views[] = {{kToday, kSeg, false},      {kWednesdays, kSeg, false}, {kThisMonth, 11 * 24 + 14, false},
+                          {kThisYear, 71, false},     {kThisWeek, 172, true},     {kWeekdays, 124, true}};
+    for (const Case& c : cases) {
+        mgr->Mgr.clear();
+        for (const Live& l : c.samples)
+            AddSample("L", l.active, l.user, l.mouse, l.keyboard, 0, l.cpu);
+        for (const View& v : views) {
+            reports->LoadDataTimeline(v.range, QString());
+            // A half-hour point is the mean of six segments; the other five are empty.
+            const double scale = v.week ? 6.0 : 1.0;
+            const auto& a0 = v.week ? tl().x4 : tl().x0;
+            const auto& a1 = v.week ? tl().x5 : tl().x1;
+            const auto& a2 = v.week ? tl().x6 : tl().x2;
+            const auto& a3 = v.week ? tl().x7 : tl().x3;
+            ASSERT_LT(v.index, a0.size()) << v.range;
+            EXPECT_NEAR(a0[v.index] * scale, c.x0, 1e-12) << c.what << ", range " << v.range;
+            EXPECT_NEAR(a1[v.index] * scale, c.x1, 1e-12) << c.what << ", range " << v.range;
+            EXPECT_NEAR(a2[v.index] * scale, c.x2, 1e-12) << c.what << ", range " << v.range;
+            EXPECT_NEAR(a3[v.index] * scale, c.x3, 1e-12) << c.what << ", range " << v.range;
+        }
+    }
 }
 
 TEST_F(TimelineSeries, LoadAboveOneProcessorIsKeptAndAFailedQueryEmptiesTheSeries)

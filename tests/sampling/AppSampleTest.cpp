@@ -2,6 +2,10 @@
 // average, and the end of a segment for one sample.
 
 #include "SamplingTestFixture.h"
+#include "platform/ProcFs.h"
+
+#include <QFile>
+#include <unistd.h>
 
 namespace {
 
@@ -39,8 +43,8 @@ TEST_P(OneSecond, CountsWhatTheProbesSaw)
     EXPECT_EQ(s->IdleSeconds, c.idleSeconds);
     EXPECT_EQ(s->InputCPU, QVector<double>{0.25}); // every second, idle or not
     const QStringList expected = c.probesAsked
-        ? QStringList{"front", "name", "pid", "idle", "keys", "pointer", "pen", "cpu 4242"}
-        : QStringList{"front", "name", "pid", "idle", "cpu 4242"};
+        ? QStringList{"front", "name", "pid", "idle", "keys", "pointer", "pen", "cpu-first 4242"}
+        : QStringList{"front", "name", "pid", "idle", "cpu-first 4242"};
     EXPECT_EQ(desk.calls, expected);
 }
 
@@ -61,12 +65,83 @@ class SampleTest : public SamplingFixture, public ::testing::Test {};
 TEST_F(SampleTest, ProcessorAverageCountsZeroSecondsInTheDivisor)
 {
     Start(QDateTime(QDate(2008, 3, 12), QTime(10, 2, 30)));
-    desk.shares = {0.2, 0.0, 0.4};
-    Tick(3, kEditor);
+    // The first second's estimate (0.9) gives way to the share of that second, read
+    // at the next heartbeat, which is also the second heartbeat's share.
+    desk.shares = {0.9, 0.3, 0.0, 0.6};
+    Tick(4, kEditor);
     const hw::AppSample* s = SampleOf(kEditor);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->InputCPU.size(), 3);
-    EXPECT_DOUBLE_EQ(s->ActiveAvgCPU(), 0.2);
+    EXPECT_EQ(s->InputCPU, (QVector<double>{0.3, 0.3, 0.0, 0.6}));
+    EXPECT_DOUBLE_EQ(s->ActiveAvgCPU(), 0.3);
+}
+
+// The loop with the real /proc reader on a folder of stat files, on the test's clock.
+class ProcessorShares : public SamplingFixture, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cpuProbe = &reader;
+        WriteFile("uptime", "1000.00 1500.00\n");
+    }
+    void WriteFile(const QString& name, const QByteArray& text)
+    {
+        QDir(proc.path()).mkpath(QFileInfo(proc.path() + "/" + name).path());
+        QFile f(proc.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    // A process that started 600 s after boot and has used cpuSeconds since.
+    void Stat(quint32 pid, double cpuSeconds)
+    {
+        WriteFile(QStringLiteral("%1/stat").arg(pid),
+                  QByteArray::number(pid) + " (app) S 1 1 1 0 -1 0 0 0 0 0 " + QByteArray::number(qRound64(cpuSeconds * hz))
+                      + " 0 0 0 20 0 1 0 " + QByteArray::number(qRound64(600 * hz)) + " 1000 10\n");
+    }
+    QVector<double> SharesOf(quint64 psn) { return SampleOf(psn) ? SampleOf(psn)->InputCPU : QVector<double>{}; }
+
+    QTemporaryDir proc;
+    const double hz = double(::sysconf(_SC_CLK_TCK));
+    hw::ProcCpuReader reader{proc.path(), [this] { return clock.MonotonicMs() * 1000000; }};
+};
+
+TEST_F(ProcessorShares, AFirstSecondInFrontIsItsOwnAndNotTheBackgrounds)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    // The editor has used 200 s in its 400 s of life: half a processor on average.
+    Stat(4242, 200);
+    Stat(5151, 10);
+    Tick(1, kEditor);
+    EXPECT_EQ(SharesOf(kEditor), QVector<double>{0.5}) << "until the next heartbeat, the lifetime average";
+    Stat(4242, 200.8); // its first second in front took 0.8 s
+    Tick(1, kEditor);
+    EXPECT_EQ(SharesOf(kEditor), (QVector<double>{0.8, 0.8}));
+
+    // 200 s in the background at 1 %, then back in front, busy: its first second
+    // again is its own, not the background's average.
+    Tick(200, kBrowser);
+    Stat(4242, 202.8);
+    Tick(1, kEditor);
+    Stat(4242, 203.7);
+    Tick(1, kEditor);
+    Stat(4242, 204.0);
+    Tick(1, kEditor);
+    EXPECT_EQ(SharesOf(kEditor), (QVector<double>{0.8, 0.8, 0.9, 0.9, 0.3}));
+    // The browser's first second was settled too: from its estimate (0.025) to 0.
+    EXPECT_EQ(SharesOf(kBrowser), QVector<double>(200, 0.0));
+}
+
+TEST_F(ProcessorShares, AFirstSecondAtASegmentEndIsSettledBeforeTheRowAndAtQuitKeepsItsEstimate)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 4, 58)));
+    Stat(4242, 200);
+    Stat(5151, 10); // 10 s in 400: 0.025 on average
+    Tick(1, kEditor); // 10:04:59, its only second in this segment
+    Stat(4242, 200.25);
+    Tick(1, kBrowser); // 10:05:00 ends the segment
+    mgr->CleanUp();    // the browser's only second has nothing after it
+    hw::test::StoreReader db(DataPath());
+    EXPECT_EQ(db.Column("SELECT app || ' ' || averageCPU FROM processes ORDER BY rowid"),
+              (QStringList{"Editor 0.25", "Browser 0.025"}));
 }
 
 TEST_F(SampleTest, MouseProbeComparesPositionsAtTheSampleInstants)

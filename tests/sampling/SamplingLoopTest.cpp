@@ -157,16 +157,49 @@ TEST_F(LoopTest, QuitFortySecondsIntoASegmentWritesItWithItsStart)
     EXPECT_EQ(db.Column("SELECT action FROM launchStats ORDER BY rowid"), (QStringList{"0", "1"}));
 }
 
-TEST_F(LoopTest, AClockSetBackKeepsTheSegmentOpenUntilItsEndReallyPassed)
+struct ClockStepCase {
+    const char* what;
+    qint64 stepSeconds; // the wall clock set at 10:03:00, monotonic time untouched
+    QStringList firstRows;
+};
+
+class ClockSteps : public SamplingFixture, public ::testing::TestWithParam<ClockStepCase> {};
+
+TEST_P(ClockSteps, CloseTheOpenSegmentAndNoRowPassesFiveMinutes)
 {
+    const ClockStepCase& c = GetParam();
     Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
-    Tick(180, kEditor);      // 10:03:00
-    clock.Advance(-3600);    // 09:03:00
-    Tick(3719, kEditor);     // up to 10:04:59 again
-    EXPECT_TRUE(Rows().isEmpty());
-    Tick(1, kEditor);
-    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|3899"});
+    Tick(180, kEditor); // 10:03:00
+    clock.AdvanceWall(c.stepSeconds);
+    Tick(3900, kEditor);
+    const QStringList rows = Rows();
+    ASSERT_GE(rows.size(), c.firstRows.size());
+    EXPECT_EQ(rows.mid(0, c.firstRows.size()), c.firstRows);
+    StoreReader db(DataPath());
+    EXPECT_LE(db.Count("SELECT MAX(secsActive) FROM processes"), 300);
+    EXPECT_EQ(db.Count("SELECT SUM(secsActive) FROM processes") + SampleOf(kEditor)->ActiveSeconds(), 4080)
+        << "every heartbeat counted once";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClockSteps,
+    ::testing::Values(
+        // Back an hour: the segment ends at once; the new one starts at 09:00, and its
+        // first row holds the seconds up to 09:05.
+        ClockStepCase{"back_an_hour", -3600,
+                      {"Editor|2008-03-12 10:00:00|180", "Editor|2008-03-12 09:00:00|119",
+                       "Editor|2008-03-12 09:05:00|300"}},
+        // Back 30 s, still inside the segment: it ends after 300 real seconds (299
+        // heartbeats, the first came a second after the start), and a new one at the
+        // same mark takes the 30 s up to 10:05.
+        ClockStepCase{"back_within_the_segment", -30,
+                      {"Editor|2008-03-12 10:00:00|299", "Editor|2008-03-12 10:00:00|30",
+                       "Editor|2008-03-12 10:05:00|300"}},
+        // Forward an hour (or a machine that slept while the wall clock went on).
+        ClockStepCase{"forward_an_hour", 3600,
+                      {"Editor|2008-03-12 10:00:00|180", "Editor|2008-03-12 11:00:00|119",
+                       "Editor|2008-03-12 11:05:00|300"}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(LoopTest, ALongPauseWritesTheOpenSegmentWithItsOwnStart)
 {
@@ -273,7 +306,7 @@ TEST_F(LoopTest, TheAverageIsStoredAsTheNumberItsTextSays)
     Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
     desk.shares = {0.1234567};
     Tick(1, kEditor);
-    desk.shares = {0.5};
+    desk.shares = {0.1234567, 0.5}; // the editor's first second settles, the browser's starts
     Tick(1, kBrowser);
     mgr->CleanUp();
     StoreReader db(DataPath());

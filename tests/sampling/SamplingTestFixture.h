@@ -34,7 +34,7 @@ protected:
         if (withProbes) {
             env.processProbe = &desk;
             env.inputProbe = &desk;
-            env.cpuProbe = &desk;
+            env.cpuProbe = cpuProbe ? cpuProbe : static_cast<CpuProbe*>(&desk);
         }
         mgr = std::make_unique<HourwiseMgr>(std::move(env));
         mgr->Init();
@@ -65,6 +65,7 @@ protected:
     QTemporaryDir dir;
     FakeClock clock;
     FakeDesktop desk;
+    CpuProbe* cpuProbe = nullptr; // set before Start to read shares elsewhere than desk
     std::unique_ptr<HourwiseMgr> mgr;
 };
 

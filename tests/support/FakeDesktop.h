@@ -25,7 +25,7 @@ public:
     // Worked since the last ask; cleared by the ask, as on a real desktop.
     bool keyPressed = false;
     bool pointerWorked = false;
-    QList<double> shares; // taken one per reading; 0 once empty
+    QList<double> shares; // taken one per reading, first or not; 0 once empty
     QStringList calls;
     bool visible = true; // false: the display went away
 
@@ -42,6 +42,11 @@ public:
     double CpuShare(quint32 pid) override
     {
         calls << QStringLiteral("cpu %1").arg(pid);
+        return shares.isEmpty() ? 0.0 : shares.takeFirst();
+    }
+    double FirstCpuShare(quint32 pid) override
+    {
+        calls << QStringLiteral("cpu-first %1").arg(pid);
         return shares.isEmpty() ? 0.0 : shares.takeFirst();
     }
 };
