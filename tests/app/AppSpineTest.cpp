@@ -80,7 +80,10 @@ TEST_F(AppSpineTest, ASecondCopyStillWritesNothingOnceTheFirstHasQuit)
     ProcessRunner first(HW_BINARY, dir.path());
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000)) << first.Output().toStdString();
-    ProcessRunner second(HW_BINARY, dir.path(), {"QT_LOGGING_RULES=hourwright.debug=true"});
+    // Another session's runtime folder: in the same session the launch would only hand over.
+    QTemporaryDir otherSession;
+    ProcessRunner second(HW_BINARY, dir.path(),
+                         {"QT_LOGGING_RULES=hourwright.debug=true", "XDG_RUNTIME_DIR=" + otherSession.path()});
     ASSERT_TRUE(second.Start());
     ASSERT_TRUE(WaitUntil([&] { return second.Output().contains("this copy writes nothing"); }, 20000))
         << second.Output().toStdString();

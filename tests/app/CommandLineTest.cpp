@@ -489,7 +489,7 @@ TEST_F(CommandLineTest, CommandsLeaveTheStoreAndARecordingCopyAlone)
         ASSERT_FALSE(t.Commit());
     }
     EnsureReportIndexes(mgr->Db);
-    const QStringList before = QDir(Config()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList before = QDir(Config()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const QByteArray hash = FileHash(StorePath());
 
     ProcessRunner exporter(QStringLiteral(HW_BINARY), Config(), {QStringLiteral("DISPLAY=")});
@@ -532,7 +532,11 @@ TEST_F(CommandLineTest, CommandsLeaveTheStoreAndARecordingCopyAlone)
     }
     EXPECT_EQ(FileHash(StorePath()), hash2);
     EXPECT_NE(hash, QByteArray());
-    EXPECT_EQ(QDir(Config()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    // The runtime folder is the test harness's own, made for every run of the program.
+    QStringList after = QDir(Config()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    after.removeAll(QStringLiteral("runtime"));
+    before.removeAll(QStringLiteral("runtime"));
+    EXPECT_EQ(after, before);
 }
 
 TEST(CommandLineErrorsTest, ExitNonZeroWithOneClearLine)
@@ -582,7 +586,8 @@ TEST(CommandLineErrorsTest, ExitNonZeroWithOneClearLine)
     // Nothing was created where no store was.
     const CliResult none = RunCli(empty.path(), {"report"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_TRUE(QDir(empty.path()).isEmpty());
+    EXPECT_EQ(QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("runtime")});
 
     const CliResult help = RunCli(empty.path(), {"--help"});
     EXPECT_EQ(help.status, 0);

@@ -123,7 +123,11 @@ TEST_F(PrefsAppTest, TheProgramReplacesADamagedFileWhenItQuits)
 
     const std::optional<Dictionary> saved = SavedPrefs();
     ASSERT_TRUE(saved) << "the quit left a readable file";
-    EXPECT_EQ(saved->Count(), 1);
+    // Only what this run wrote is in it: nothing of the damaged bytes survives.
+    const QStringList written{"app_vers", "monitorPanel", "xbarStyle", "rangeXBar",
+                              "monitorLeft", "monitorTop", "monitorWidth", "monitorHeight"};
+    for (const auto& [key, value] : saved->Pairs())
+        EXPECT_TRUE(written.contains(key.ToString())) << key.ToString().toStdString();
     EXPECT_TRUE(saved->HasKey("app_vers"));
 }
 
