@@ -135,4 +135,21 @@ void MonitorWnd::RefreshData()
     mStatus->setText(text);
 }
 
+bool MonitorWnd::HandleMenuCommand(const QString& itemName)
+{
+    if (itemName == QLatin1String("FileClose"))
+        close();
+    else if (itemName == QLatin1String("WindowMinimize"))
+        showMinimized();
+    else if (itemName == QLatin1String("WindowZoom"))
+        isMaximized() ? showNormal() : showMaximized();
+    else if (itemName == QLatin1String("ViewUpdateNow"))
+        RefreshData();
+    else
+        return false;
+    return true;
+}
+
+void MonitorWnd::PressViewButton(int) {}
+
 } // namespace hw

@@ -18,6 +18,10 @@ public:
     MonitorWnd(HourwiseMgr& mgr, HourwiseReports* reports, QWidget* parent = nullptr);
 
     void RefreshData();
+    // The window's own menu commands; true when handled.
+    bool HandleMenuCommand(const QString& itemName);
+    // 0 applications, 1 timeline, 2 categories.
+    void PressViewButton(int view);
     QTreeWidget* AppList() const { return mList; }
 
 signals:
