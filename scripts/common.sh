@@ -7,7 +7,7 @@ HW_BUILD="${HW_BUILD:-$HW_ROOT/build}"
 # Every Debian package the build, the program and the tests need.
 HW_PACKAGES=(
   build-essential cmake pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsqlite3-dev sqlite3
   libx11-dev libxss-dev libxres-dev libxi-dev libxext-dev
   libxcb1-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-xinput-dev

@@ -256,9 +256,9 @@ TEST(CategoryIconStrip, EightTilesOfImagesOverMasks)
     for (int k = 0; k < 8; ++k) {
         // Corners transparent (white mask), the middle opaque (black mask).
         EXPECT_EQ(qGray(strip.pixel(32 * k, 32)), 255);
-        EXPECT_EQ(qGray(strip.pixel(32 * k + 4, 32 + 16)), 0);
+        EXPECT_EQ(qGray(strip.pixel(32 * k + 10, 32 + 10)), 0);
         EXPECT_EQ(qAlpha(icons[k].pixel(0, 0)), 0);
-        EXPECT_EQ(qAlpha(icons[k].pixel(4, 16)), 255);
+        EXPECT_EQ(qAlpha(icons[k].pixel(10, 10)), 255);
         for (int j = 0; j < k; ++j)
             EXPECT_NE(icons[k], icons[j]) << k << " and " << j;
     }

@@ -80,6 +80,36 @@ TEST(ShapePainter, FiguresFillWithTheirOpacityAndTextIsCentredOnItsBaseline)
     EXPECT_GE(ShapeFont(t).pixelSize(), 9);
 }
 
+TEST(ShapePainter, CrowdedLabelsOfOneRowStayApart)
+{
+    ShapeGroup row;
+    for (int d = 0; d < 31; ++d) {
+        GraphShape t;
+        t.kind = GraphShape::Kind::Text;
+        t.text = QString::number(d + 1);
+        t.font = QStringLiteral("SmallSystem");
+        t.size = 9;
+        t.color = Qt::black;
+        t.x = 410.0 / 31 * d + 410.0 / 62;
+        t.y = 15;
+        row << t;
+    }
+    QImage image = Canvas(410, 20);
+    QPainter p(&image);
+    PaintShapeGroup(p, row, QPointF(0, 0));
+    p.end();
+    // Between the centres of "30" and "31" lies a column without ink.
+    const int from = int(row[29].x), to = int(row[30].x);
+    bool gap = false;
+    for (int x = from; x <= to && !gap; ++x) {
+        bool ink = false;
+        for (int y = 0; y < 20; ++y)
+            ink = ink || qGray(image.pixel(x, y)) < 200;
+        gap = !ink;
+    }
+    EXPECT_TRUE(gap);
+}
+
 // The graph of a page over real series: the mouse series at 100 % in every bucket,
 // the others at 0, so that the plot's colour tells which series are drawn.
 class TimelinePageTest : public ReportFixture {
