@@ -2,6 +2,7 @@
 
 #include "app/HelpDocument.h"
 #include "monitor/MonitorWnd.h"
+#include "monitor/TimelinePage.h"
 #include "sampling/DebugLog.h"
 #include "services/VendorSettings.h"
 
@@ -271,15 +272,26 @@ void App::Quit()
 
 void App::ShowMonitor()
 {
-    if (!mMonitor) {
-        mMonitor = new MonitorWnd(*mMgr, mReports.get());
-        mMonitor->setAttribute(Qt::WA_DeleteOnClose);
-        connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit);
+    MonitorEnv env;
+    env.mgr = mMgr.get();
+    env.reports = mReports.get();
+    env.prefs = mPrefs.get();
+    env.clock = mEnv.clock;
+    mMonitor = MonitorWnd::Accessor(env);
+    if (!mMonitor)
+        return;
+    connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit, Qt::UniqueConnection);
+    // A new window shows the application's menus, and its timeline check boxes
+    // drive the View > Timeline items.
+    if (!mMonitor->findChild<QMenuBar*>(QStringLiteral("MenuBar1"))) {
         mMonitor->setMenuBar(mMenus->CreateMenuBar(mMonitor));
+        if (TimelinePage* timeline = mMonitor->TimelineView()) {
+            std::array<QAction*, 4> actions{};
+            for (int i = 0; i < 4; ++i)
+                actions[i] = mMenus->Item(TimelinePage::CommandNames()[i]);
+            timeline->SetSeriesActions(actions);
+        }
     }
-    mMonitor->show();
-    mMonitor->raise();
-    mMonitor->activateWindow();
 }
 
 void App::NoticeBlind()

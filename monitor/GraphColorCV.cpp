@@ -63,7 +63,7 @@ GraphColorCV::ColorPicker& GraphColorCV::Picker()
     return picker;
 }
 
-GraphColorCV::GraphColorCV(BPrefs& prefs, int series, QWidget* parent) : QWidget(parent), mPrefs(prefs), mSeries(series)
+GraphColorCV::GraphColorCV(BPrefs* prefs, int series, QWidget* parent) : QWidget(parent), mPrefs(prefs), mSeries(series)
 {
     setObjectName(QStringLiteral("GraphColorCV%1").arg(series));
     setFixedSize(18, 18);

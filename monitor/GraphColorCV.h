@@ -26,7 +26,7 @@ public:
     using ColorPicker = std::function<std::optional<QColor>(const QColor& current, QWidget* parent)>;
     static ColorPicker& Picker();
 
-    GraphColorCV(BPrefs& prefs, int series, QWidget* parent = nullptr);
+    GraphColorCV(BPrefs* prefs, int series, QWidget* parent = nullptr);
 
     int Series() const { return mSeries; }
     QSize sizeHint() const override { return {18, 18}; }
@@ -41,7 +41,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    BPrefs& mPrefs;
+    BPrefs* mPrefs;
     int mSeries;
     bool mPressed = false;
 };

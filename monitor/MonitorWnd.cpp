@@ -1,155 +1,453 @@
 #include "monitor/MonitorWnd.h"
 
-#include "reports/AppStats.h"
+#include "monitor/AppTypeLB.h"
+#include "monitor/PreferencesPage.h"
+#include "monitor/TimelinePage.h"
+#include "monitor/XBTypeFilter.h"
+#include "reports/TimelineGraph.h"
+
+#include "monitor/AppListModel.h"
+#include "monitor/AppListPage.h"
+#include "monitor/Artwork.h"
+#include "monitor/ColumnWidths.h"
+#include "monitor/RangeSelector.h"
+#include "prefs/BPrefs.h"
 #include "reports/HourwiseReports.h"
 #include "sampling/HourwiseMgr.h"
 
 #include <QAction>
-#include <QHeaderView>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace hw {
 
 namespace {
 
-constexpr int kRangeToday = 8;
-constexpr int kAllApplications = 0;
+QPointer<MonitorWnd> gWindow;
+// The refresh's memory of the last timeline load: one for the program, not per window.
+TimelineLoad gTimelineLoad;
 
-// Sorts by the report's own sort keys, kept beside the display texts.
-class SortKeyItem final : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return data(c, Qt::UserRole).toString().localeAwareCompare(other.data(c, Qt::UserRole).toString()) < 0;
-    }
-};
+const char* const kColumnKeys[] = {"ColumnsMouse", "ColumnsKeyboard", "ColumnsOther", "ColumnsCPU"};
 
-class TreeListView final : public AppListView {
-public:
-    explicit TreeListView(QTreeWidget* tree) : mTree(tree) {}
-    void Hide() override { mTree->setUpdatesEnabled(false); }
-    void DeleteAllRows() override { mTree->clear(); }
-    void AddRow(const QStringList& cells) override
-    {
-        if (cells.size() < 7)
-            return;
-        auto* item = new SortKeyItem(mTree, QStringList{cells[0], DisplaySeconds(cells[1]), DisplaySeconds(cells[2]),
-                                                        DisplayShare(cells[3]), DisplayShare(cells[4]),
-                                                        DisplayShare(cells[5]), DisplayShare(cells[6])});
-        for (int c = 0; c < 7; ++c) {
-            item->setData(c, Qt::UserRole, cells[c]);
-            if (c > 0)
-                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        }
-    }
-    void Show() override { mTree->setUpdatesEnabled(true); }
-
-private:
-    QTreeWidget* mTree;
-};
+QLabel* CaptionLabel(QWidget* parent, double pointDelta, bool bold)
+{
+    auto* label = new QLabel(QStringLiteral("Today"), parent);
+    QFont f = label->font();
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(std::max(7.0, f.pointSizeF() + pointDelta));
+    f.setBold(bold);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
 
 } // namespace
 
-QString DisplaySeconds(const QString& sortKey)
+bool ShouldReloadTimeline(const TimelineLoad& last, int range, const QString& search, const QDate& today)
 {
-    bool ok = false;
-    const qint64 s = sortKey.toLongLong(&ok);
-    if (!ok)
-        return sortKey;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
+    if (!last.loaded || last.range != range || last.search != search)
+        return true;
+    return RangeSelector::IncludesToday(range, today);
 }
 
-QString DisplayShare(const QString& sortKey)
+MonitorWnd::MonitorWnd(const MonitorEnv& env, QWidget* parent) : QMainWindow(parent), mEnv(env)
 {
-    bool ok = false;
-    const double v = sortKey.toDouble(&ok);
-    if (!ok)
-        return sortKey;
-    return QString::number(v * 100.0, 'f', 1) + QStringLiteral(" %");
-}
-
-MonitorWnd::MonitorWnd(HourwiseMgr& mgr, HourwiseReports* reports, QWidget* parent)
-    : QMainWindow(parent), mMgr(mgr), mReports(reports)
-{
-    setWindowTitle(QStringLiteral("Hourwright Monitor"));
     setObjectName(QStringLiteral("MonitorWnd"));
-    resize(640, 420);
+    setWindowTitle(QStringLiteral("Hourwright Monitor"));
+    setWindowIcon(Artwork::AppIcon());
+    BuildMenu();
 
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("MonitorContent"));
+    setCentralWidget(content);
+    mBar = BuildMonitorToolbar(content);
+    mPanels = new QStackedWidget(content);
+    mPanels->setObjectName(QStringLiteral("PanelsPP"));
+    mTimer1 = new QTimer(this);
+    mTimer1->setInterval(60000);
+    BuildPages();
+    mStatusST = new QLabel(content);
+    mStatusST->setObjectName(QStringLiteral("StatusST"));
+    QFont small = mStatusST->font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
+    mStatusST->setFont(small);
+    mStatusST->setContentsMargins(8, 0, 8, 2);
+    mStatusST->setStyleSheet(QStringLiteral("QLabel { color: #8a5a00; }"));
+    mStatusST->hide();
+
+    content->setMinimumSize(kMinWidth, kMinHeight);
+    content->setMaximumSize(32000, 32000);
+    resize(kMinWidth, kMinHeight + (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
+
+    WireToolbar();
+    OpenWindow();
+}
+
+MonitorWnd::~MonitorWnd() = default;
+
+MonitorWnd* MonitorWnd::Current() { return gWindow; }
+
+MonitorWnd* MonitorWnd::Accessor(const MonitorEnv& env)
+{
+    if (!gWindow && env.mgr) {
+        gWindow = new MonitorWnd(env);
+        gWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (gWindow) {
+        gWindow->show();
+        gWindow->raise();
+        gWindow->activateWindow();
+    }
+    return gWindow;
+}
+
+const TimelineLoad& MonitorWnd::LastTimelineLoad() { return gTimelineLoad; }
+
+void MonitorWnd::BuildMenu()
+{
+    // Until the application's command table installs its menus.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* close = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+    QAction* close = file->addAction(QStringLiteral("&Close"), this, [this] { HandleMenuCommand(QStringLiteral("FileClose")); });
     close->setShortcut(QKeySequence::Close);
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &MonitorWnd::QuitRequested);
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* update = view->addAction(QStringLiteral("Update Now"), this, &MonitorWnd::RefreshData);
+    QAction* update = view->addAction(QStringLiteral("Update Now"), this, [this] { HandleMenuCommand(QStringLiteral("ViewUpdateNow")); });
     update->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+}
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    auto* title = new QLabel(QStringLiteral("<b>Today</b>"), central);
-    mList = new QTreeWidget(central);
-    mList->setRootIsDecorated(false);
-    mList->setAlternatingRowColors(true);
-    mList->setSortingEnabled(true);
-    mList->setHeaderLabels({QStringLiteral("Application"), QStringLiteral("Active"), QStringLiteral("At work"),
-                            QStringLiteral("Mouse"), QStringLiteral("Keyboard"), QStringLiteral("Other"),
-                            QStringLiteral("CPU")});
-    mList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    mList->header()->setStretchLastSection(false);
-    mStatus = new QLabel(central);
-    mStatus->setWordWrap(true);
-    mStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(title);
-    layout->addWidget(mList, 1);
-    layout->addWidget(mStatus);
-    setCentralWidget(central);
+void MonitorWnd::BuildPages()
+{
+    mAppPage = new AppListPage(mPanels);
+    mPanels->addWidget(mAppPage);
 
-    auto* timer = new QTimer(this);
-    timer->setInterval(60000);
-    connect(timer, &QTimer::timeout, this, &MonitorWnd::RefreshData);
-    timer->start();
+    mTimelinePage = new QWidget(mPanels);
+    mTimelinePage->setObjectName(QStringLiteral("TimelinePage"));
+    auto* tl = new QVBoxLayout(mTimelinePage);
+    tl->setContentsMargins(19, 12, 19, 12);
+    tl->setSpacing(0);
+    mRangeST = CaptionLabel(mTimelinePage, 5, true);
+    mRangeST->setObjectName(QStringLiteral("RangeST"));
+    mRangeDatesST = CaptionLabel(mTimelinePage, -1, false);
+    mRangeDatesST->setObjectName(QStringLiteral("RangeDatesST"));
+    mGraphSlot = new QWidget(mTimelinePage);
+    mGraphSlot->setObjectName(QStringLiteral("GraphSlot"));
+    new QVBoxLayout(mGraphSlot);
+    mGraphSlot->layout()->setContentsMargins(0, 6, 0, 6);
+    mCheckboxGP = new QWidget(mTimelinePage);
+    mCheckboxGP->setObjectName(QStringLiteral("CheckboxGP"));
+    new QHBoxLayout(mCheckboxGP);
+    mCheckboxGP->layout()->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(mRangeST);
+    tl->addWidget(mRangeDatesST);
+    tl->addWidget(mGraphSlot, 1);
+    // Centred below the graph at any width.
+    tl->addWidget(mCheckboxGP, 0, Qt::AlignHCenter);
+    mPanels->addWidget(mTimelinePage);
+
+    // The graph is drawn from the series in memory on every paint; the range is the
+    // one the selector shows at that moment.
+    mTimelineView = new TimelinePage(
+        mEnv.prefs,
+        [this](int w, int h, const GraphSeriesStyle& style) {
+            HourwiseReports* reports = mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr;
+            if (!reports)
+                return ShapeGroup{};
+            const int range = mBar.XBRange && mBar.XBRange->ListCount() > 0
+                                  ? mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt()
+                                  : 0;
+            return BuildGraph(w, h, range, Now().date(), reports->TimelineObj, style);
+        },
+        mGraphSlot);
+    mTimelineView->layout()->setContentsMargins(0, 0, 0, 0);
+    mGraphSlot->layout()->addWidget(mTimelineView);
+    mCheckboxGP->layout()->addWidget(mTimelineView->CheckboxGP());
+
+    mPrefsPage = new QWidget(mPanels);
+    mPrefsPage->setObjectName(QStringLiteral("PreferencesPage"));
+    new QHBoxLayout(mPrefsPage);
+    mPrefsPage->layout()->setContentsMargins(20, 20, 18, 20);
+    mPanels->addWidget(mPrefsPage);
+    mPrefsView = new hw::PreferencesPage(mEnv.prefs, mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr,
+                                         mPrefsPage);
+    mPrefsView->layout()->setContentsMargins(0, 0, 0, 0);
+    mPrefsPage->layout()->addWidget(mPrefsView);
+    // A new colour shows on the graph at its next paint.
+    connect(mPrefsView, &PreferencesPage::SeriesColorChanged, mTimelineView->Graph(), qOverload<>(&QWidget::update));
+    mPanels->setCurrentIndex(Applications);
+}
+
+void MonitorWnd::WireToolbar()
+{
+    connect(mBar.ToolbarMstr, &XBarMaster::NewHeight, this, [this](int) {
+        LayoutContent();
+        UpdateMinimumWidth();
+    });
+    const std::pair<XBarButton*, int> views[] = {{mBar.XBApp, Applications}, {mBar.XBTimeline, Timeline},
+                                                 {mBar.XBPrefs, Preferences}};
+    for (auto [button, page] : views)
+        connect(button, &XBarButton::Action, this, [this, button = button, page = page] { ShowView(button, page); });
+    connect(mPanels, &QStackedWidget::currentChanged, this, [this](int page) { SetPref("monitorPanel", page); });
+
+    XBarButton* range = mBar.XBRange;
+    // After the row builder's own handler has added the rows.
+    connect(range, &XBarItem::Open, this, [this, range] {
+        range->SetListIndex(RangeSelector::kRowCount - 1);
+        const int stored = PrefInt("rangeXBar", RangeSelector::kDefaultRow);
+        if (stored >= 0 && stored < RangeSelector::kRowCount)
+            range->SetListIndex(stored);
+    });
+    connect(range, &XBarButton::Change, this, &MonitorWnd::XBRange_Change);
+    // After the row builder's own handler; the filter refreshes the report on a change.
+    connect(mBar.XBType, &XBarItem::Open, this, [this] {
+        if (!mTypeFilter)
+            mTypeFilter = new XBTypeFilter(*mBar.XBType, mEnv.prefs, [this] { RefreshData(); }, this);
+    });
+    connect(mBar.XBSearch, &XBarSearchField::Search, this, [this](const QString&) { RefreshData(); });
+    connect(mTimer1, &QTimer::timeout, this, &MonitorWnd::RefreshData);
+
+    // The stored style first, so every item opens in it.
+    mBar.ToolbarMstr->SetStyle(PrefInt("xbarStyle", 0));
+    mBar.OpenAll();
+    UpdateMinimumWidth();
+}
+
+void MonitorWnd::OpenWindow()
+{
+    static const char* const keys[] = {"monitorLeft", "monitorTop", "monitorWidth", "monitorHeight"};
+    QRect g(pos(), size());
+    bool moved = false;
+    for (int i = 0; i < 4; ++i) {
+        if (!mEnv.prefs || !mEnv.prefs->HasKey(keys[i]))
+            continue;
+        const int v = PrefInt(keys[i], 0);
+        switch (i) {
+        case 0: g.moveLeft(v); moved = true; break;
+        case 1: g.moveTop(v); moved = true; break;
+        case 2: g.setWidth(v); break;
+        case 3: g.setHeight(v); break;
+        }
+    }
+    if (moved)
+        move(g.topLeft());
+    resize(g.size());
+
+    mOpened = true;
+    RefreshData();
+    const int view = PrefInt("monitorPanel", 0);
+    if (view >= Applications && view <= Preferences)
+        PressViewButton(view);
+    ModifyAppColumns();
+    UpdateStatus();
+    mTimer1->start();
+}
+
+void MonitorWnd::ShowView(XBarButton* pressed, int page)
+{
+    for (XBarButton* view : {mBar.XBApp, mBar.XBTimeline, mBar.XBPrefs})
+        if (view != pressed)
+            view->SetValue(false);
+    mBar.XBRange->setEnabled(page != Preferences);
+    mBar.XBType->setEnabled(page == Applications);
+    mBar.XBSearch->setEnabled(page != Preferences);
+    mPanels->setCurrentIndex(page);
+}
+
+void MonitorWnd::PressViewButton(int view)
+{
+    switch (view) {
+    case Applications: mBar.XBApp->Push(); break;
+    case Timeline: mBar.XBTimeline->Push(); break;
+    case Preferences: mBar.XBPrefs->Push(); break;
+    default: break;
+    }
+}
+
+bool MonitorWnd::HandleMenuCommand(const QString& itemName)
+{
+    if (itemName == QLatin1String("FileClose")) {
+        close();
+        return true;
+    }
+    if (itemName == QLatin1String("WindowMinimize")) {
+        showMinimized();
+        return true;
+    }
+    if (itemName == QLatin1String("WindowZoom")) {
+        isMaximized() ? showNormal() : showMaximized();
+        return true;
+    }
+    if (itemName == QLatin1String("ViewUpdateNow")) {
+        RefreshData();
+        return true;
+    }
+    if (mTimelineView->HandleMenuCommand(itemName))
+        return true;
+    for (const char* key : kColumnKeys) {
+        if (itemName == QLatin1String(key)) {
+            SetPrefBool(key, !PrefBool(key, true));
+            ModifyAppColumns();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MonitorWnd::XBRange_Change()
+{
+    XBarButton* range = mBar.XBRange;
+    const int tag = range->RowTag(range->ListIndex()).toInt();
+    range->SetIcon(RangeSelector::DrawIcon(Artwork::iconcsw(), tag, Now().date()));
+    range->setToolTip(QStringLiteral("Range: ") + range->IndexText());
     RefreshData();
 }
 
 void MonitorWnd::RefreshData()
 {
-    if (mReports && mMgr.IsStoreOpen()) {
-        TreeListView view(mList);
-        mReports->LoadDataApplication(&view, kRangeToday, kAllApplications, QString());
-        mList->sortByColumn(1, Qt::DescendingOrder);
+    // The range button raises Change while the toolbar opens; the window is not there yet.
+    if (!mOpened)
+        return;
+    ++mRefreshCount;
+    const QDateTime now = Now();
+    const int range = mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt();
+    UpdateRangeST(range);
+    const int type = mBar.XBType->ListCount() > 0 ? mBar.XBType->RowTag(mBar.XBType->ListIndex()).toInt() : 0;
+    const QString search = mBar.XBSearch->SearchStr();
+    HourwiseReports* reports = mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr;
+    if (reports) {
+        reports->LoadDataApplication(mAppPage->AppModel, range, type, search);
+        mAppPage->SortAsShown();
+        if (ShouldReloadTimeline(gTimelineLoad, range, search, now.date())) {
+            reports->LoadDataTimeline(range, search);
+            gTimelineLoad = {range, search, now, true};
+        }
     }
-    QString text = mMgr.IsStoreOpen() ? QStringLiteral("Recording into %1").arg(mMgr.DataFilePath())
-                                      : QStringLiteral("The activity store is not open; nothing is being recorded.");
-    if (mMgr.TimeSegment.isValid())
-        text += QStringLiteral(" \u2014 current segment since %1.").arg(mMgr.TimeSegment.toString(QStringLiteral("HH:mm")));
-    mStatus->setText(text);
+    mTimelineView->Graph()->update();
+    DisplayTotals();
+    UpdateStatus();
+    // New applications reach the categories list once the report has met them.
+    if (reports)
+        mPrefsView->Categories()->RefreshIfChanged();
+    emit DataRefreshed();
 }
 
-bool MonitorWnd::HandleMenuCommand(const QString& itemName)
+void MonitorWnd::DisplayTotals()
 {
-    if (itemName == QLatin1String("FileClose"))
-        close();
-    else if (itemName == QLatin1String("WindowMinimize"))
-        showMinimized();
-    else if (itemName == QLatin1String("WindowZoom"))
-        isMaximized() ? showNormal() : showMaximized();
-    else if (itemName == QLatin1String("ViewUpdateNow"))
-        RefreshData();
-    else
-        return false;
-    return true;
+    HourwiseReports* reports = mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr;
+    mAppPage->DisplayTotals(reports ? reports->AppTotals : AppStats{});
 }
 
-void MonitorWnd::PressViewButton(int) {}
+void MonitorWnd::ModifyAppColumns()
+{
+    ColumnWidths::Shown shown;
+    shown.mouse = PrefBool("ColumnsMouse", true);
+    shown.keyboard = PrefBool("ColumnsKeyboard", true);
+    shown.other = PrefBool("ColumnsOther", true);
+    shown.cpu = PrefBool("ColumnsCPU", true);
+    mAppPage->SetWidthExpression(ColumnWidths::Expression(shown));
+}
+
+void MonitorWnd::UpdateRangeST(int range)
+{
+    const RangeSelector::Caption c =
+        RangeSelector::CaptionFor(range, mBar.XBRange->IndexText(), Now().date(), QLocale::system());
+    if (!c.title.isEmpty())
+        mRangeST->setText(c.title);
+    mRangeDatesST->setText(c.dates);
+}
+
+ProportionalTable* MonitorWnd::AppLB() const { return mAppPage->AppLB; }
+ProportionalTable* MonitorWnd::AppTotalsLB() const { return mAppPage->AppTotalsLB; }
+
+void MonitorWnd::UpdateStatus()
+{
+    if (!mEnv.mgr)
+        return;
+    const HourwiseMgr::RecordingStatus s = mEnv.mgr->Status();
+    const bool show = !s.recording;
+    mStatusST->setText(show ? QStringLiteral("Not recording: %1").arg(s.reason) : QString());
+    if (show != !mStatusST->isHidden()) {
+        mStatusST->setVisible(show);
+        LayoutContent();
+    }
+}
+
+void MonitorWnd::LayoutContent()
+{
+    QWidget* content = centralWidget();
+    if (!content)
+        return;
+    const int w = content->width(), h = content->height();
+    const int barHeight = mBar.ToolbarMstr->height();
+    const int statusHeight = mStatusST->isHidden() ? 0 : mStatusST->sizeHint().height();
+    mBar.ToolbarMstr->setGeometry(0, 0, w, barHeight);
+    mPanels->setGeometry(0, barHeight, w, std::max(0, h - barHeight - statusHeight));
+    mStatusST->setGeometry(0, h - statusHeight, w, statusHeight);
+    mBar.ToolbarMstr->Update();
+}
+
+void MonitorWnd::UpdateMinimumWidth()
+{
+    // The row's items never overlap: the window is at least as wide as the current
+    // style's row needs, which only "Small Icons with Labels" exceeds the design width by.
+    const int needed = std::max(kMinWidth, mBar.MinimumWidth(mBar.ToolbarMstr->Style()));
+    centralWidget()->setMinimumWidth(needed);
+}
+
+void MonitorWnd::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    LayoutContent();
+}
+
+void MonitorWnd::closeEvent(QCloseEvent* event)
+{
+    if (!mClosed) {
+        mClosed = true;
+        SetPref("monitorLeft", x());
+        SetPref("monitorTop", y());
+        SetPref("monitorWidth", width());
+        SetPref("monitorHeight", height());
+        SetPref("rangeXBar", mBar.XBRange->ListIndex());
+        SetPref("xbarStyle", mBar.ToolbarMstr->Style());
+        if (mTypeFilter)
+            mTypeFilter->XBType_Close();
+        mTimer1->stop();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+QDateTime MonitorWnd::Now() const
+{
+    return mEnv.clock ? mEnv.clock->Now() : QDateTime::currentDateTime();
+}
+
+int MonitorWnd::PrefInt(const char* key, int fallback) const
+{
+    return mEnv.prefs ? mEnv.prefs->Lookup(key, fallback).ToInt(fallback) : fallback;
+}
+
+bool MonitorWnd::PrefBool(const char* key, bool fallback) const
+{
+    return mEnv.prefs ? mEnv.prefs->Lookup(key, fallback).ToBool(fallback) : fallback;
+}
+
+void MonitorWnd::SetPref(const char* key, int value)
+{
+    if (mEnv.prefs)
+        mEnv.prefs->Value(key, value);
+}
+
+void MonitorWnd::SetPrefBool(const char* key, bool value)
+{
+    if (mEnv.prefs)
+        mEnv.prefs->Value(key, value);
+}
 
 } // namespace hw

@@ -1,42 +1,141 @@
 #pragma once
-// The monitor window. For now a plain shell: today's applications from the real
-// report, refreshed every minute; the toolbar and the other views come later.
+// "Hourwright Monitor", the program's one document window: a self-drawn toolbar over
+// three pages without tabs (applications, timeline, preferences), switched by the
+// sticky view buttons. The window is a thin shell: it wires the toolbar to the pages,
+// runs the one refresh path, and remembers its style, view, range and geometry.
 
+#include "monitor/MonitorToolbar.h"
+#include "reports/AppStats.h"
+
+#include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 
 class QLabel;
-class QTreeWidget;
+class QStackedWidget;
+class QTimer;
 
 namespace hw {
 
+class AppListPage;
+class PreferencesPage;
+class TimelinePage;
+class XBTypeFilter;
+class BPrefs;
+class Clock;
 class HourwiseMgr;
 class HourwiseReports;
+class ProportionalTable;
+
+struct MonitorEnv {
+    HourwiseMgr* mgr = nullptr;
+    HourwiseReports* reports = nullptr; // null until the store is open
+    BPrefs* prefs = nullptr;            // null: nothing is read or remembered
+    const Clock* clock = nullptr;       // null: the system clock
+};
+
+// What the refresh remembers of the last timeline load, across windows.
+struct TimelineLoad {
+    int range = 0;
+    QString search;
+    QDateTime loadedAt;
+    bool loaded = false;
+};
+// A change of range or search text reloads; so does every refresh of a range that
+// takes in today, whose series hold the growing live segment. Past ranges keep theirs.
+bool ShouldReloadTimeline(const TimelineLoad& last, int range, const QString& search, const QDate& today);
 
 class MonitorWnd : public QMainWindow {
     Q_OBJECT
 public:
-    MonitorWnd(HourwiseMgr& mgr, HourwiseReports* reports, QWidget* parent = nullptr);
+    static constexpr int kMinWidth = 474;
+    static constexpr int kMinHeight = 356;
+    enum View { Applications = 0, Timeline = 1, Preferences = 2 };
+
+    explicit MonitorWnd(const MonitorEnv& env, QWidget* parent = nullptr);
+    ~MonitorWnd() override;
+
+    // The one window: the open one, or a new one, shown. Null env.mgr answers the
+    // open window only.
+    static MonitorWnd* Accessor(const MonitorEnv& env);
+    static MonitorWnd* Current();
+
+    // The window's menu commands; true when handled.
+    bool HandleMenuCommand(const QString& itemName);
+    // 0 applications, 1 timeline, 2 preferences: as a click on the view button.
+    void PressViewButton(int view);
 
     void RefreshData();
-    // The window's own menu commands; true when handled.
-    bool HandleMenuCommand(const QString& itemName);
-    // 0 applications, 1 timeline, 2 categories.
-    void PressViewButton(int view);
-    QTreeWidget* AppList() const { return mList; }
+    void DisplayTotals();
+    void ModifyAppColumns();
+    void UpdateRangeST(int range);
+
+    // The toolbar and its items.
+    const MonitorToolbar& Bar() const { return mBar; }
+    XBarMaster* ToolbarMstr() const { return mBar.ToolbarMstr; }
+    QStackedWidget* PanelsPP() const { return mPanels; }
+    ProportionalTable* AppLB() const;
+    ProportionalTable* AppTotalsLB() const;
+    QLabel* RangeST() const { return mRangeST; }
+    QLabel* RangeDatesST() const { return mRangeDatesST; }
+    QLabel* StatusST() const { return mStatusST; }
+    QTimer* Timer1() const { return mTimer1; }
+    // The places the timeline canvas with its check boxes, and the categories panel, go.
+    QWidget* GraphSlot() const { return mGraphSlot; }
+    QWidget* CheckboxGP() const { return mCheckboxGP; }
+    QWidget* PreferencesPage() const { return mPrefsPage; }
+    // The timeline's graph with its check boxes, and the categories list with the colours.
+    hw::TimelinePage* TimelineView() const { return mTimelineView; }
+    hw::PreferencesPage* PreferencesView() const { return mPrefsView; }
+    XBTypeFilter* TypeFilter() const { return mTypeFilter; }
+    // The content area, below the menu bar.
+    QWidget* Content() const { return centralWidget(); }
+    int RefreshCount() const { return mRefreshCount; }
+    static const TimelineLoad& LastTimelineLoad();
 
 signals:
     void QuitRequested();
+    // After every refresh, for the views that draw the report's series or categories.
+    void DataRefreshed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    HourwiseMgr& mMgr;
-    HourwiseReports* mReports;
-    QLabel* mStatus = nullptr;
-    QTreeWidget* mList = nullptr;
-};
+    void BuildMenu();
+    void BuildPages();
+    void WireToolbar();
+    void OpenWindow();
+    void ShowView(XBarButton* pressed, int page);
+    void XBRange_Change();
+    void LayoutContent();
+    void UpdateMinimumWidth();
+    void UpdateStatus();
+    int PrefInt(const char* key, int fallback) const;
+    bool PrefBool(const char* key, bool fallback) const;
+    void SetPref(const char* key, int value);
+    void SetPrefBool(const char* key, bool value);
+    QDateTime Now() const;
 
-// The report's cells are sort keys (zero-padded seconds, fractions with six
-// decimals); these turn them into what a person reads.
-QString DisplaySeconds(const QString& sortKey);
-QString DisplayShare(const QString& sortKey);
+    MonitorEnv mEnv;
+    MonitorToolbar mBar;
+    QStackedWidget* mPanels = nullptr;
+    AppListPage* mAppPage = nullptr;
+    QWidget* mTimelinePage = nullptr;
+    QWidget* mPrefsPage = nullptr;
+    QWidget* mGraphSlot = nullptr;
+    QWidget* mCheckboxGP = nullptr;
+    hw::TimelinePage* mTimelineView = nullptr;
+    hw::PreferencesPage* mPrefsView = nullptr;
+    XBTypeFilter* mTypeFilter = nullptr;
+    QLabel* mRangeST = nullptr;
+    QLabel* mRangeDatesST = nullptr;
+    QLabel* mStatusST = nullptr;
+    QTimer* mTimer1 = nullptr;
+    bool mOpened = false;
+    bool mClosed = false;
+    int mRefreshCount = 0;
+};
 
 } // namespace hw

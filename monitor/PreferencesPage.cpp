@@ -11,7 +11,7 @@
 
 namespace hw {
 
-PreferencesPage::PreferencesPage(BPrefs& prefs, HourwiseReports* reports, QWidget* parent) : QWidget(parent)
+PreferencesPage::PreferencesPage(BPrefs* prefs, HourwiseReports* reports, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(21, 20, 18, 22);

@@ -17,7 +17,7 @@ class HourwiseReports;
 class PreferencesPage : public QWidget {
     Q_OBJECT
 public:
-    PreferencesPage(BPrefs& prefs, HourwiseReports* reports, QWidget* parent = nullptr);
+    PreferencesPage(BPrefs* prefs, HourwiseReports* reports, QWidget* parent = nullptr);
 
     AppTypeLB* Categories() const { return mList; }
     GraphColorCV* Swatch(int series) const { return mSwatches[series]; }

@@ -16,7 +16,7 @@ const std::array<QString, 4>& TimelinePage::CommandNames()
     return names;
 }
 
-TimelinePage::TimelinePage(BPrefs& prefs, Builder builder, QWidget* parent)
+TimelinePage::TimelinePage(BPrefs* prefs, Builder builder, QWidget* parent)
     : QWidget(parent), mPrefs(prefs), mBuilder(std::move(builder))
 {
     auto* layout = new QVBoxLayout(this);

@@ -30,7 +30,7 @@ public:
     // the preferences at that moment.
     using Builder = std::function<ShapeGroup(int width, int height, const GraphSeriesStyle& style)>;
 
-    TimelinePage(BPrefs& prefs, Builder builder, QWidget* parent = nullptr);
+    TimelinePage(BPrefs* prefs, Builder builder, QWidget* parent = nullptr);
 
     // The View > Timeline items whose check marks follow the check boxes; any may be null.
     void SetSeriesActions(const std::array<QAction*, 4>& actions);
@@ -49,7 +49,7 @@ public:
 private:
     void TimelineCB_Action(int index, bool checked);
 
-    BPrefs& mPrefs;
+    BPrefs* mPrefs;
     Builder mBuilder;
     GraphCV* mGraph = nullptr;
     QWidget* mStrip = nullptr;

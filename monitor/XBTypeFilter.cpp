@@ -15,7 +15,7 @@ const std::array<FilterRow, 8> kFilterRows{{{"All Applications", 0},
                                             {"Utilities", 5},
                                             {"Games", 7}}};
 
-XBTypeFilter::XBTypeFilter(XBarButton& button, BPrefs& prefs, std::function<void()> refresh, QObject* parent)
+XBTypeFilter::XBTypeFilter(XBarButton& button, BPrefs* prefs, std::function<void()> refresh, QObject* parent)
     : QObject(parent), mButton(button), mPrefs(prefs), mRefresh(std::move(refresh))
 {
     mButton.setObjectName(QStringLiteral("XBType"));
@@ -34,7 +34,7 @@ XBTypeFilter::XBTypeFilter(XBarButton& button, BPrefs& prefs, std::function<void
     mButton.SetListIndex(last);
     if (alreadyLast)
         XBType_Change();
-    const int stored = mPrefs.Lookup("appType", 0).ToInt(0);
+    const int stored = mPrefs ? mPrefs->Lookup("appType", 0).ToInt(0) : 0;
     if (stored >= 0 && stored <= last)
         mButton.SetListIndex(stored);
     // The window loads its report once it is open; no refresh while it is being built.
@@ -61,6 +61,10 @@ void XBTypeFilter::XBType_Change()
         mRefresh();
 }
 
-void XBTypeFilter::XBType_Close() { mPrefs.Value("appType", Row()); }
+void XBTypeFilter::XBType_Close()
+{
+    if (mPrefs)
+        mPrefs->Value("appType", Row());
+}
 
 } // namespace hw

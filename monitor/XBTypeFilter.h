@@ -1,7 +1,8 @@
 #pragma once
 // The category filter of the toolbar: a button with a drop-down of the eight
 // filter rows, whose icon and help tag show the chosen row. The chosen row's
-// index (not its category code) survives restarts under "appType".
+// index (not its category code) survives restarts under "appType" (when there is
+// a preference store).
 
 #include <QObject>
 #include <QString>
@@ -24,7 +25,7 @@ class XBTypeFilter : public QObject {
 public:
     // Fills the button and chooses the stored row (XBType_Open). refresh is the
     // window's refresh, run on every later change of the row.
-    XBTypeFilter(XBarButton& button, BPrefs& prefs, std::function<void()> refresh, QObject* parent = nullptr);
+    XBTypeFilter(XBarButton& button, BPrefs* prefs, std::function<void()> refresh, QObject* parent = nullptr);
 
     // The category code of the chosen row, as the report takes it.
     int Category() const;
@@ -36,7 +37,7 @@ private:
     void XBType_Change();
 
     XBarButton& mButton;
-    BPrefs& mPrefs;
+    BPrefs* mPrefs;
     std::function<void()> mRefresh;
     bool mOpening = true;
 };

@@ -3,10 +3,13 @@
 
 #include "app/App.h"
 #include "app/HelpDocument.h"
+#include "monitor/TimelinePage.h"
 #include "services/VendorSettings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QStackedWidget>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -127,6 +130,9 @@ TEST_F(MenuCommandsTest, ViewItemWithTheWindowOpenFlipsOnce)
 {
     Trigger("WindowMonitor");
     ASSERT_NE(app->Monitor(), nullptr);
+    hw::TimelinePage* timeline = app->Monitor()->TimelineView();
+    ASSERT_NE(timeline, nullptr);
+    QCheckBox* mouse = timeline->TimelineCB(1);
     for (const char* name : {"TimelineMouse", "ColumnsKeyboard"}) {
         Trigger(name);
         EXPECT_FALSE(Checked(name)) << name;
@@ -135,18 +141,42 @@ TEST_F(MenuCommandsTest, ViewItemWithTheWindowOpenFlipsOnce)
         EXPECT_TRUE(Checked(name)) << name;
         EXPECT_TRUE(Stored(name)) << name;
     }
+    Trigger("TimelineMouse");
+    EXPECT_FALSE(mouse->isChecked());
+    // The check box drives the menu item the other way.
+    mouse->click();
+    EXPECT_TRUE(Checked("TimelineMouse"));
+    EXPECT_TRUE(Stored("TimelineMouse"));
 }
 
-TEST_F(MenuCommandsTest, ViewCommandsOpenTheClosedWindow)
+TEST_F(MenuCommandsTest, WindowOpensWithWhatTheClosedWindowsMenuChanged)
 {
-    for (const char* name : {"ViewasTimeline", "WindowPreferences", "ViewasApplication", "WindowMonitor"}) {
+    Trigger("TimelineCPU");
+    Trigger("WindowMonitor");
+    ASSERT_NE(app->Monitor(), nullptr);
+    EXPECT_FALSE(app->Monitor()->TimelineView()->TimelineCB(3)->isChecked());
+    EXPECT_TRUE(app->Monitor()->TimelineView()->TimelineCB(2)->isChecked());
+    EXPECT_FALSE(Checked("TimelineCPU"));
+}
+
+TEST_F(MenuCommandsTest, ViewCommandsOpenTheClosedWindowOnTheirPage)
+{
+    const struct {
+        const char* name;
+        int page;
+    } cases[] = {{"ViewasTimeline", 1}, {"WindowPreferences", 2}, {"ViewasApplication", 0}};
+    for (const auto& c : cases) {
         delete app->Monitor();
         ASSERT_EQ(app->Monitor(), nullptr);
-        Trigger(name);
-        ASSERT_NE(app->Monitor(), nullptr) << name;
-        EXPECT_TRUE(app->Monitor()->isVisible()) << name;
-        EXPECT_NE(app->Monitor()->findChild<QMenuBar*>(QStringLiteral("MenuBar1")), nullptr) << name;
+        Trigger(c.name);
+        ASSERT_NE(app->Monitor(), nullptr) << c.name;
+        EXPECT_TRUE(app->Monitor()->isVisible()) << c.name;
+        EXPECT_EQ(app->Monitor()->PanelsPP()->currentIndex(), c.page) << c.name;
+        EXPECT_EQ(app->Monitor()->menuBar()->objectName(), QStringLiteral("MenuBar1")) << c.name;
     }
+    // The window in front: Ctrl+2 switches it.
+    Trigger("ViewasTimeline");
+    EXPECT_EQ(app->Monitor()->PanelsPP()->currentIndex(), 1);
 }
 
 TEST_F(MenuCommandsTest, HelpOpensBesideTheExecutableThenTheSharedFolderElseAlerts)

@@ -189,7 +189,7 @@ TEST_F(CategoriesPanelTest, PreferencesPageHoldsTheListAndFourSwatches)
     QTemporaryDir d;
     env.folder = d.path();
     BPrefs prefs(env);
-    PreferencesPage page(prefs, reports.get());
+    PreferencesPage page(&prefs, reports.get());
     EXPECT_EQ(page.Categories()->RowCount(), 3);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(page.Swatch(i)->size(), QSize(18, 18));
@@ -199,7 +199,7 @@ class XBTypeTest : public PrefsFixture {
 protected:
     std::unique_ptr<XBTypeFilter> Open()
     {
-        return std::make_unique<XBTypeFilter>(button, *prefs, [this] { ++refreshes; });
+        return std::make_unique<XBTypeFilter>(button, prefs.get(), [this] { ++refreshes; });
     }
     XBarButton button;
     int refreshes = 0;
@@ -229,7 +229,7 @@ TEST_F(XBTypeTest, StoredRowIsChosenAndAnIndexOutOfRangeIgnored)
     for (const auto& c : cases) {
         XBarButton b;
         prefs->Value("appType", c.stored);
-        XBTypeFilter filter(b, *prefs, {});
+        XBTypeFilter filter(b, prefs.get(), {});
         EXPECT_EQ(filter.Row(), c.row) << c.stored;
         EXPECT_EQ(filter.Category(), c.tag) << c.stored;
         EXPECT_EQ(b.toolTip(), QString::fromLatin1(c.tip)) << c.stored;

@@ -125,7 +125,7 @@ protected:
         t.x1 = QVector<double>(288, 1.0);
         t.x2 = QVector<double>(288, 0.0);
         t.x3 = QVector<double>(288, 0.0);
-        page = std::make_unique<TimelinePage>(*prefs, [this](int w, int h, const GraphSeriesStyle& style) {
+        page = std::make_unique<TimelinePage>(prefs.get(), [this](int w, int h, const GraphSeriesStyle& style) {
             ++builds;
             return BuildGraph(w, h, kToday, clock.Now().date(), reports->TimelineObj, style);
         });
@@ -249,17 +249,17 @@ TEST_F(TimelinePageTest, ColourChosenOnASwatchChangesOnlyItsSeries)
         offered << current;
         return QColor(255, 0, 255);
     };
-    GraphColorCV swatch(*prefs, 1);
+    GraphColorCV swatch(prefs.get(), 1);
     QTest::mousePress(&swatch, Qt::LeftButton, {}, QPoint(9, 9));
     QTest::mouseRelease(&swatch, Qt::LeftButton, {}, QPoint(9, 9));
     GraphColorCV::Picker() = saved;
 
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered[0], QColor(0, 255, 0));
-    EXPECT_EQ(SeriesColor(*prefs, 1), QColor(255, 0, 255));
-    EXPECT_EQ(SeriesColor(*prefs, 0), QColor(0, 204, 255));
-    EXPECT_EQ(SeriesColor(*prefs, 2), QColor(0, 0, 255));
-    EXPECT_EQ(SeriesColor(*prefs, 3), QColor(255, 0, 0));
+    EXPECT_EQ(SeriesColor(prefs.get(), 1), QColor(255, 0, 255));
+    EXPECT_EQ(SeriesColor(prefs.get(), 0), QColor(0, 204, 255));
+    EXPECT_EQ(SeriesColor(prefs.get(), 2), QColor(0, 0, 255));
+    EXPECT_EQ(SeriesColor(prefs.get(), 3), QColor(255, 0, 0));
     EXPECT_TRUE(Near(Grab(&swatch), 9, 9, QColor(255, 0, 255), 0));
     EXPECT_TRUE(PlotIs(QColor(255, 102, 255)));
 }
@@ -274,7 +274,7 @@ TEST_F(SwatchTest, ReleaseOutsideOrDismissedPickerChangesNothing)
         ++asked;
         return std::nullopt;
     };
-    GraphColorCV swatch(*prefs, 3);
+    GraphColorCV swatch(prefs.get(), 3);
     QTest::mousePress(&swatch, Qt::LeftButton, {}, QPoint(9, 9));
     QTest::mouseRelease(&swatch, Qt::LeftButton, {}, QPoint(30, 9));
     QTest::mousePress(&swatch, Qt::LeftButton, {}, QPoint(9, 9));

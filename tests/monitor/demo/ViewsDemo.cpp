@@ -62,7 +62,7 @@ int main(int argc, char** argv)
                   {hw::kThisYear, "this-year"}};
     for (const auto& r : ranges) {
         reports.LoadDataTimeline(r.range, QString());
-        hw::TimelinePage page(prefs, [&](int w, int h, const hw::GraphSeriesStyle& style) {
+        hw::TimelinePage page(&prefs, [&](int w, int h, const hw::GraphSeriesStyle& style) {
             return hw::BuildGraph(w, h, r.range, now.date(), reports.TimelineObj, style);
         });
         auto* caption = new QLabel(QString::fromLatin1(r.name), &page);
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         for (const QString& name : reports.TypeList->keys())
             reports.SetAppType(name, codes[i++ % 8]);
     }
-    hw::PreferencesPage prefsPage(prefs, &reports);
+    hw::PreferencesPage prefsPage(&prefs, &reports);
     prefsPage.resize(474, 300);
     prefsPage.show();
     QApplication::processEvents();

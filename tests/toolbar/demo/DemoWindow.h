@@ -1,12 +1,8 @@
 #pragma once
-// A stand-in for the monitor window's toolbar row: three sticky view buttons, a dotted
-// spacer, two menu buttons, a flexible spacer and the filter field, over a page area
-// that follows the toolbar's height.
+// The monitor window's toolbar row, as the product builds it, over a page area that
+// follows the toolbar's height: for looking at the row alone and photographing it.
 
-#include "toolbar/XBarButton.h"
-#include "toolbar/XBarMaster.h"
-#include "toolbar/XBarSearchField.h"
-#include "toolbar/XBarSpacer.h"
+#include "monitor/MonitorToolbar.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -18,6 +14,7 @@ class DemoWindow : public QWidget {
 public:
     DemoWindow(int style, int windowWidth, QWidget* parent = nullptr);
 
+    MonitorToolbar Bar;
     XBarMaster* ToolbarMstr;
     XBarButton* XBApp;
     XBarButton* XBTimeline;
@@ -33,7 +30,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    XBarButton* MakeViewButton(const QString& caption, const QImage& icon, int page, int left);
     void ShowView(XBarButton* pressed, int page);
 };
 

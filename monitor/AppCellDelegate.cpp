@@ -1,0 +1,84 @@
+#include "monitor/AppCellDelegate.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace hw {
+
+namespace {
+
+constexpr QRgb kStripe = qRgb(239, 247, 255);
+constexpr QRgb kEdgeEven = qRgb(232, 234, 239);
+constexpr QRgb kEdgeOdd = qRgb(238, 238, 238);
+constexpr int kRightMargin = 4;
+
+double Number(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+} // namespace
+
+QString CellSeconds(const QString& text)
+{
+    const double v = Number(text);
+    // Truncated towards zero; anything beyond a 64-bit count of seconds is not a duration.
+    const qint64 n = std::fabs(v) < 9.2e18 ? qint64(std::trunc(std::fabs(v))) : 0;
+    const QString sign = v <= -1 ? QStringLiteral("-") : QString();
+    return sign + QStringLiteral("%1:%2:%3")
+                      .arg(n / 3600, 2, 10, QLatin1Char('0'))
+                      .arg((n % 3600) / 60, 2, 10, QLatin1Char('0'))
+                      .arg(n % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString CellPercent(const QString& text)
+{
+    const double v = Number(text) * 100.0;
+    // No "-0.0%" for a tiny negative rounding residue.
+    return QString::number(std::fabs(v) < 0.05 ? 0.0 : v, 'f', 1) + QLatin1Char('%');
+}
+
+QString CellDisplayText(int column, const QString& text)
+{
+    if (column == 1 || column == 2)
+        return CellSeconds(text);
+    if (column >= 3 && column <= 6)
+        return CellPercent(text);
+    return text;
+}
+
+AppCellDelegate::AppCellDelegate(Kind kind, QObject* parent) : QStyledItemDelegate(parent), mKind(kind) {}
+
+void AppCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QRect r = option.rect;
+    const bool even = index.row() % 2 == 0;
+    painter->save();
+    if (mKind == Kind::List && even)
+        painter->fillRect(r, QColor(kStripe));
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected)
+        painter->fillRect(r, option.palette.brush(QPalette::Highlight));
+    const QRgb edge = mKind == Kind::List && even ? kEdgeEven : kEdgeOdd;
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height() - 1), QColor(edge));
+
+    const int column = index.column();
+    const QString raw = index.data(Qt::DisplayRole).toString();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QFontMetrics fm(option.font);
+    const int baseline = r.top() + (r.height() + fm.ascent() - fm.descent()) / 2;
+    if (column == 0 && mKind == Kind::List) {
+        // The name is the list's own text: left, elided when the column is narrow.
+        const QString name = fm.elidedText(raw, Qt::ElideRight, r.width() - 2 * kRightMargin);
+        painter->drawText(r.left() + kRightMargin, baseline, name);
+    } else {
+        const QString text = CellDisplayText(column, raw);
+        painter->drawText(r.left() + r.width() - fm.horizontalAdvance(text) - kRightMargin, baseline, text);
+    }
+    painter->restore();
+}
+
+} // namespace hw

@@ -1,0 +1,30 @@
+#pragma once
+// Paints the cells of the application list and its totals strip: the light blue
+// stripe on even rows (list only), a one-pixel line at every cell's right edge,
+// and the numbers as hours:minutes:seconds or percentages, right-aligned 4 pixels
+// from the edge.
+
+#include <QStyledItemDelegate>
+
+namespace hw {
+
+// Seconds as "hh:mm:ss", each field at least two digits; a text that is not a number is 0.
+QString CellSeconds(const QString& text);
+// A fraction as a percentage with one decimal, "25.0%"; a text that is not a number is 0.
+QString CellPercent(const QString& text);
+// The text a cell of the given column shows.
+QString CellDisplayText(int column, const QString& text);
+
+class AppCellDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Kind { List, Totals };
+    explicit AppCellDelegate(Kind kind, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    Kind mKind;
+};
+
+} // namespace hw

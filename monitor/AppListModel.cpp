@@ -1,0 +1,114 @@
+#include "monitor/AppListModel.h"
+
+#include <algorithm>
+
+namespace hw {
+
+namespace {
+const char* const kHeadings[] = {"Application", "App Active", "User Active", "M", "K", "O", "CPU"};
+}
+
+AppListModel::AppListModel(bool withHeadings, QObject* parent) : QAbstractTableModel(parent), mHeadings(withHeadings) {}
+
+int AppListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(mRows.size()); }
+
+int AppListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QString AppListModel::Cell(int row, int column) const
+{
+    if (row < 0 || row >= mRows.size() || column < 0 || column >= mRows[row].size())
+        return {};
+    return mRows[row][column];
+}
+
+QVariant AppListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole && index.column() == 0)
+        return Cell(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return int((index.column() > 0 || !mHeadings ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant AppListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns || !mHeadings)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(kHeadings[section]);
+    if (role == Qt::TextAlignmentRole)
+        return int((section > 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+void AppListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kColumns)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::stable_sort(mRows.begin(), mRows.end(), [&](const QStringList& a, const QStringList& b) {
+        const QString& x = column < a.size() ? a[column] : QString();
+        const QString& y = column < b.size() ? b[column] : QString();
+        const int c = column == 0 ? x.localeAwareCompare(y) : x.compare(y);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void AppListModel::Hide()
+{
+    if (mResetting)
+        return;
+    mResetting = true;
+    beginResetModel();
+}
+
+void AppListModel::DeleteAllRows()
+{
+    if (mResetting) {
+        mRows.clear();
+        return;
+    }
+    beginResetModel();
+    mRows.clear();
+    endResetModel();
+}
+
+void AppListModel::AddRow(const QStringList& cells)
+{
+    QStringList row = cells.mid(0, kColumns);
+    while (row.size() < kColumns)
+        row << QString();
+    if (mResetting) {
+        mRows << row;
+        return;
+    }
+    beginInsertRows({}, int(mRows.size()), int(mRows.size()));
+    mRows << row;
+    endInsertRows();
+}
+
+void AppListModel::Show()
+{
+    if (!mResetting)
+        return;
+    mResetting = false;
+    endResetModel();
+}
+
+void AppListModel::SetRow0(const QStringList& cells)
+{
+    beginResetModel();
+    QStringList row = cells.mid(0, kColumns);
+    while (row.size() < kColumns)
+        row << QString();
+    if (mRows.isEmpty())
+        mRows << row;
+    else
+        mRows[0] = row;
+    endResetModel();
+}
+
+} // namespace hw

@@ -1,0 +1,182 @@
+// The window's small parts on their own: cell texts, the width expression, the range
+// icon and caption, the list model and the timeline reload rule.
+
+#include "monitor/AppCellDelegate.h"
+#include "monitor/AppListModel.h"
+#include "monitor/Artwork.h"
+#include "monitor/ColumnWidths.h"
+#include "monitor/MonitorWnd.h"
+#include "monitor/RangeSelector.h"
+#include "toolbar/XBarButton.h"
+
+#include "support/QtPrinters.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace hw;
+
+namespace {
+
+TEST(MonitorCells, SecondsAndPercentages)
+{
+    const struct { int column; const char* text; const char* shown; } cases[] = {
+        {1, "0000003725", "01:02:05"},
+        {2, "0000000000", "00:00:00"},
+        {1, "0000360000", "100:00:00"},   // more than 99 hours: three hour digits
+        {1, "3725.9", "01:02:05"},        // truncated, not rounded
+        {1, "n/a", "00:00:00"},           // not a number
+        {1, "", "00:00:00"},
+        {3, "0.250000", "25.0%"},
+        {4, "0", "0.0%"},
+        {6, "1.530000", "153.0%"},        // more than one processor
+        {5, "0.000100", "0.0%"},
+        {6, "abc", "0.0%"},
+        {6, "inf", "0.0%"},
+        {0, "Editor", "Editor"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CellDisplayText(c.column, QString::fromLatin1(c.text)), QString::fromLatin1(c.shown))
+            << c.column << " " << c.text;
+}
+
+TEST(MonitorColumns, ExpressionAndPixels)
+{
+    EXPECT_EQ(ColumnWidths::Expression({}), QStringLiteral("4*, 2*, 2*, *, *, *, *"));
+    EXPECT_EQ(ColumnWidths::Expression({false, false, false, false}), QStringLiteral("4*, 2*, 2*, 0, 0, 0, 0"));
+    EXPECT_EQ(ColumnWidths::Expression({true, false, true, false}), QStringLiteral("4*, 2*, 2*, *, 0, *, 0"));
+
+    EXPECT_EQ(ColumnWidths::Pixels(QStringLiteral("4*, 2*, 2*, *, *, *, *"), 432),
+              (QList<int>{144, 72, 72, 36, 36, 36, 36}));
+    // Hidden columns get nothing; the rest share the whole width, remainder to the first.
+    EXPECT_EQ(ColumnWidths::Pixels(QStringLiteral("4*, 2*, 2*, 0, 0, 0, 0"), 401),
+              (QList<int>{201, 100, 100, 0, 0, 0, 0}));
+    EXPECT_EQ(ColumnWidths::Pixels(QStringLiteral("50, *, x"), 150), (QList<int>{50, 50, 50}));
+    EXPECT_EQ(ColumnWidths::Pixels(QStringLiteral("4*, *"), 0), (QList<int>{0, 0}));
+}
+
+TEST(MonitorRange, IconTable)
+{
+    const QDate march1(2008, 3, 1); // a Saturday
+    const struct { int range; QDate day; int cell; const char* text; int size; int baseline; } cases[] = {
+        {8, march1, 0, "1", 16, 27},
+        {9, march1, 0, "29", 16, 27},        // leap February
+        {10, march1, 32, "", 0, 0},
+        {11, march1, 64, "", 0, 0},
+        {17, march1, 96, "", 0, 0},
+        {16, march1, 128, "", 0, 0},
+        {12, march1, 0, "Mar", 12, 25},
+        {13, QDate(2008, 1, 15), 0, "Dec", 12, 25},
+        {14, march1, 0, "2008", 10, 24},
+        {15, march1, 0, "2007", 10, 24},
+        {1, march1, 160, "Su", 18, 25},
+        {7, march1, 160, "Sa", 18, 25},
+    };
+    for (const auto& c : cases) {
+        const RangeSelector::IconSpec s = RangeSelector::IconFor(c.range, c.day);
+        EXPECT_EQ(s.cellX, c.cell) << c.range;
+        EXPECT_EQ(s.text, QString::fromLatin1(c.text)) << c.range;
+        EXPECT_EQ(s.textSize, c.size) << c.range;
+        EXPECT_EQ(s.baseline, c.baseline) << c.range;
+    }
+}
+
+TEST(MonitorRange, IconIsMaskedTileWithTextOnThePage)
+{
+    const QImage& strip = Artwork::iconcsw();
+    ASSERT_EQ(strip.size(), QSize(192, 64));
+    const QImage plain = Artwork::Tile(strip, 0);
+    const QImage today = RangeSelector::DrawIcon(strip, 8, QDate(2008, 3, 28));
+    ASSERT_EQ(today.size(), QSize(32, 32));
+    // The corners are outside the page: transparent, as the mask says.
+    EXPECT_EQ(qAlpha(today.pixel(0, 31)), 0);
+    EXPECT_EQ(qAlpha(today.pixel(16, 20)), 255);
+    // The day number changes pixels on the page, and only there.
+    int changed = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (today.pixel(x, y) != plain.pixel(x, y)) {
+                ++changed;
+                EXPECT_GT(y, 12) << x << "," << y;
+            }
+    EXPECT_GT(changed, 20);
+}
+
+TEST(MonitorRange, CaptionsUseTheShortDateFormat)
+{
+    const QLocale c(QLocale::C);
+    auto day = [&](int y, int m, int d) { return c.toString(QDate(y, m, d), QLocale::ShortFormat); };
+    const QDate wed(2008, 3, 12);
+    using RangeSelector::CaptionFor;
+    EXPECT_EQ(CaptionFor(8, "Today", wed, c).dates, day(2008, 3, 12));
+    EXPECT_EQ(CaptionFor(10, "This Week", wed, c).dates, day(2008, 3, 9) + " - " + day(2008, 3, 15));
+    EXPECT_EQ(CaptionFor(11, "Last Week", wed, c).dates, day(2008, 3, 2) + " - " + day(2008, 3, 8));
+    EXPECT_EQ(CaptionFor(13, "Last Month", QDate(2008, 1, 5), c).dates, day(2007, 12, 1) + " - " + day(2007, 12, 31));
+    EXPECT_EQ(CaptionFor(12, "This Month", QDate(2008, 2, 5), c).dates, day(2008, 2, 1) + " - " + day(2008, 2, 29));
+    // A Sunday starts its own week.
+    EXPECT_EQ(CaptionFor(10, "This Week", QDate(2008, 3, 9), c).dates, day(2008, 3, 9) + " - " + day(2008, 3, 15));
+    const RangeSelector::Caption fridays = CaptionFor(6, "Fridays", wed, c);
+    EXPECT_EQ(fridays.title, QStringLiteral("Fridays"));
+    EXPECT_EQ(fridays.dates, QStringLiteral("Averaged results"));
+    const RangeSelector::Caption odd = CaptionFor(99, "", wed, c);
+    EXPECT_TRUE(odd.title.isEmpty());
+    EXPECT_EQ(odd.dates, QStringLiteral("Averaged results"));
+}
+
+TEST(MonitorRange, RowsAndTags)
+{
+    XBarButton button;
+    button.SetHasMenu(true);
+    RangeSelector::AddRows(&button);
+    ASSERT_EQ(button.ListCount(), RangeSelector::kRowCount);
+    EXPECT_EQ(button.RowTag(0).toInt(), 8);
+    EXPECT_EQ(button.RowTag(7).toInt(), 15);
+    EXPECT_FALSE(button.RowTag(8).isValid());
+    EXPECT_EQ(button.RowTag(9).toInt(), 1);
+    EXPECT_EQ(button.RowTag(18).toInt(), 17);
+}
+
+TEST(MonitorTimelineReload, ChangedOrTakingInToday)
+{
+    const QDate wed(2008, 3, 12);
+    TimelineLoad last;
+    EXPECT_TRUE(ShouldReloadTimeline(last, 11, {}, wed)); // never loaded
+    last = {11, QString(), QDateTime(wed, QTime(9, 0)), true};
+    EXPECT_FALSE(ShouldReloadTimeline(last, 11, {}, wed)); // last week stays as loaded
+    EXPECT_TRUE(ShouldReloadTimeline(last, 11, QStringLiteral("mail"), wed));
+    EXPECT_TRUE(ShouldReloadTimeline(last, 9, {}, wed));
+    for (int range : {8, 10, 12, 14, 16, 4}) {
+        last.range = range;
+        EXPECT_TRUE(ShouldReloadTimeline(last, range, {}, wed)) << range;
+    }
+    for (int range : {17, 1, 13, 15, 9}) {
+        last.range = range;
+        EXPECT_FALSE(ShouldReloadTimeline(last, range, {}, wed)) << range;
+    }
+}
+
+TEST(MonitorListModel, FillsInOneResetAndSortsByText)
+{
+    AppListModel model(true);
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    model.Hide();
+    model.DeleteAllRows();
+    model.AddRow({"b", "0000000100", "0000000050", "0.5", "0.5", "0", "0.1"});
+    model.AddRow({"A", "0000003000", "0000000010", "0", "0", "0", "1.2"});
+    model.AddRow({"c", "0000000200"}); // short line padded
+    model.Show();
+    EXPECT_EQ(resets, 1);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.Cell(2, 6), QString());
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(model.Cell(0, 0), QStringLiteral("A"));
+    EXPECT_EQ(model.Cell(1, 0), QStringLiteral("c"));
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(model.Cell(0, 0), QStringLiteral("A"));
+    EXPECT_EQ(model.Cell(1, 0), QStringLiteral("b"));
+    EXPECT_EQ(model.headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("CPU"));
+    EXPECT_EQ(model.data(model.index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+}
+
+} // namespace
