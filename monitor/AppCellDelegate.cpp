@@ -1,6 +1,7 @@
 #include "monitor/AppCellDelegate.h"
 
 #include <QPainter>
+#include <QTableView>
 #include <cmath>
 
 namespace hw {
@@ -20,6 +21,22 @@ double Number(const QString& text)
 }
 
 } // namespace
+
+QFont FitFont(const QFont& font, const QString& text, int width)
+{
+    QFont f = font;
+    const bool points = f.pointSizeF() > 0;
+    double size = points ? f.pointSizeF() : f.pixelSize();
+    const double smallest = size * 0.7;
+    while (QFontMetrics(f).horizontalAdvance(text) > width && size - 0.5 >= smallest) {
+        size -= 0.5;
+        if (points)
+            f.setPointSizeF(size);
+        else
+            f.setPixelSize(int(size));
+    }
+    return f;
+}
 
 QString CellSeconds(const QString& text)
 {
@@ -76,7 +93,26 @@ void AppCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawText(r.left() + kRightMargin, baseline, name);
     } else {
         const QString text = CellDisplayText(column, raw);
-        painter->drawText(r.left() + r.width() - fm.horizontalAdvance(text) - kRightMargin, baseline, text);
+        // A narrow window gets the figure in a smaller size rather than cut or run into
+        // the next column.
+        // One size for every figure of the row: the largest in which the widest usual
+        // figure of each shown column fits, or this one when it is wider still (a total
+        // of hundreds of hours).
+        QFont font = option.font;
+        const auto* view = qobject_cast<const QTableView*>(option.widget);
+        for (int c = 1; c <= 6; ++c) {
+            if (view && view->isColumnHidden(c))
+                continue;
+            const int w = view ? view->columnWidth(c) : r.width();
+            const QString sample = c <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%");
+            const QString widest = c == column && fm.horizontalAdvance(text) > fm.horizontalAdvance(sample) ? text : sample;
+            const QFont fitted = FitFont(option.font, widest, w - kRightMargin - 2);
+            if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
+                font = fitted;
+        }
+        painter->setFont(font);
+        const QFontMetrics fitted(font);
+        painter->drawText(r.left() + r.width() - fitted.horizontalAdvance(text) - kRightMargin, baseline, text);
     }
     painter->restore();
 }

@@ -15,6 +15,9 @@ QString CellPercent(const QString& text);
 // The text a cell of the given column shows.
 QString CellDisplayText(int column, const QString& text);
 
+// The font, made smaller in half points down to 70 % of its size, in which text fits width.
+QFont FitFont(const QFont& font, const QString& text, int width);
+
 class AppCellDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -5,7 +5,6 @@
 #include "monitor/ColumnWidths.h"
 #include "reports/AppStats.h"
 
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -33,6 +32,14 @@ void ProportionalTable::ApplyWidths()
         if (widths[c] > 0)
             setColumnWidth(c, widths[c]);
     }
+}
+
+void AppListHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    const int arrow = option->sortIndicator != QStyleOptionHeader::None ? 14 : 0;
+    const int room = sectionSize(logicalIndex) - arrow - 8;
+    option->text = fontMetrics().elidedText(option->text, Qt::ElideRight, std::max(0, room));
 }
 
 namespace {
@@ -68,6 +75,7 @@ AppListPage::AppListPage(QWidget* parent) : QWidget(parent)
     const QFont small = SmallFont(font());
     AppLB = new ProportionalTable(this);
     AppLB->setObjectName(QStringLiteral("AppLB"));
+    AppLB->setHorizontalHeader(new AppListHeader(AppLB));
     AppModel = new AppListModel(true, this);
     AppLB->setModel(AppModel);
     AppLB->setItemDelegate(new AppCellDelegate(AppCellDelegate::Kind::List, AppLB));

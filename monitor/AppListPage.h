@@ -2,6 +2,7 @@
 // The applications page: the list AppLB over its one-line totals strip AppTotalsLB,
 // both on AppListModel with AppCellDelegate, sharing one column width expression.
 
+#include <QHeaderView>
 #include <QTableView>
 #include <QWidget>
 
@@ -24,6 +25,16 @@ protected:
 private:
     void ApplyWidths();
     QString mExpression;
+};
+
+// Headings that shorten with an ellipsis, clear of the sort arrow, when their column is narrow.
+class AppListHeader final : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit AppListHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
 class AppListPage final : public QWidget {

@@ -245,6 +245,8 @@ void MonitorWnd::OpenWindow()
         PressViewButton(view);
     ModifyAppColumns();
     UpdateStatus();
+    // The window opens on the list, not typing into the filter.
+    mAppPage->AppLB->setFocus();
     mTimer1->start();
 }
 

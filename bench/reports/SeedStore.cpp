@@ -1,0 +1,87 @@
+// Makes a configuration folder for running the real program on a filled store: the
+// activity store with a given number of days of heavy use ending now, and optionally
+// a preference file with integer settings.
+//
+//   hw_seed_store CONFIG_DIR [--days N | --no-store] [--set KEY=INT ...] [--set-bool KEY=0|1 ...]
+//
+// An existing store in the folder is left alone (the tool refuses), so it never
+// replaces anyone's data.
+
+#include "StoreGenerator.h"
+#include "app/Apv.h"
+#include "prefs/BPrefs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--"))) {
+        std::fprintf(stderr, "usage: hw_seed_store CONFIG_DIR [--days N | --no-store] [--set KEY=INT ...] [--set-bool KEY=0|1 ...]\n");
+        return 2;
+    }
+    const QString folder = args.takeFirst();
+    int days = 7;
+    bool withStore = true;
+    QList<QPair<QString, hw::Variant>> settings;
+    if (args.removeAll(QStringLiteral("--no-store")) > 0)
+        withStore = false;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--days")) {
+            days = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == QLatin1String("--set") || args[i] == QLatin1String("--set-bool")) {
+            const QStringList kv = args[i + 1].split(QLatin1Char('='));
+            bool ok = false;
+            const int value = kv.size() == 2 ? kv[1].toInt(&ok) : 0;
+            if (!ok) {
+                std::fprintf(stderr, "--set wants KEY=INTEGER, got %s\n", qPrintable(args[i + 1]));
+                return 2;
+            }
+            if (args[i] == QLatin1String("--set-bool"))
+                settings.push_back({kv[0], hw::Variant(value != 0)});
+            else
+                settings.push_back({kv[0], hw::Variant(value)});
+        }
+    }
+    QDir().mkpath(folder);
+    const QString store = QDir(folder).filePath(QStringLiteral("Hourwright Data"));
+    qint64 rows = 0;
+    if (withStore && QFileInfo::exists(store)) {
+        std::fprintf(stderr, "%s exists already; not touching it\n", qPrintable(store));
+        return 1;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    if (withStore) {
+    hw::bench::GeneratorOptions o;
+    o.lastDay = now.date();
+    o.days = days;
+    // Rows stop at the segment that is still running; the program adds it live.
+    o.endSegmentOfLastDay = (now.time().hour() * 60 + now.time().minute()) / 5;
+    QString error;
+    rows = hw::bench::GenerateStore(store, o, &error);
+    if (rows < 0) {
+        std::fprintf(stderr, "cannot write the store: %s\n", qPrintable(error));
+        return 1;
+    }
+    QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    std::printf("%lld rows over %d days in %s\n", rows, days, qPrintable(store));
+    }
+    if (!settings.isEmpty()) {
+        hw::PrefsEnv pe;
+        pe.folder = folder;
+        pe.version = hw::Apv::BuildVersion();
+        hw::BPrefs prefs(pe);
+        for (const auto& [key, value] : settings)
+            prefs.Value(key, value);
+        QString saveError;
+        if (!prefs.Save(&saveError)) {
+            std::fprintf(stderr, "cannot write the preferences: %s\n", qPrintable(saveError));
+            return 1;
+        }
+    }
+    return 0;
+}

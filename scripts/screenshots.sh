@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Photographs the real program, as users get it, in a private Xvfb with openbox:
+#   scripts/screenshots.sh BUILD_DIR OUT_DIR
+# A store with a week of generated use ending now is made once; every picture then runs
+# hourwright on a fresh copy of it with the settings given to `shoot` (preference keys
+# written by hw_seed_store) and writes OUT_DIR/NAME.png of the monitor window.
+# To add a picture, add a `shoot` line at the end. Stops everything it started by PID.
+set -euo pipefail
+
+build="${1:?build directory}"
+out="${2:?output directory}"
+app="$build/app/hourwright"
+seed="$build/bench/reports/hw_seed_store"
+for tool in "$app" "$seed"; do [ -x "$tool" ] || { echo "missing $tool (build it first)" >&2; exit 1; }; done
+mkdir -p "$out"
+
+display=""
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
+
+pids=()
+work="$(mktemp -d)"
+cleanup() {
+  local pid
+  for ((i=${#pids[@]}-1; i>=0; i--)); do
+    pid="${pids[$i]}"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+Xvfb "$display" -screen 0 1280x900x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+xsetroot -solid '#3b4252'
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+"$seed" "$work/seeded" --days 7 >/dev/null
+
+# shoot NAME [KEY=INT ...]: runs the program with those preferences on a copy of the
+# seeded store and photographs its window. Useful keys: xbarStyle (0-4), monitorPanel
+# (0-2), rangeXBar (row 0-18), monitorWidth, monitorHeight; the Columns... keys take 0 or 1.
+shoot() {
+  local name="$1"; shift
+  local config="$work/config-$name"
+  mkdir -p "$config"
+  cp "$work/seeded/Hourwright Data" "$config/"
+  local sets=(--set monitorLeft=20 --set monitorTop=20)
+  local kv
+  for kv in "$@"; do
+    case "$kv" in Columns*) sets+=(--set-bool "$kv") ;; *) sets+=(--set "$kv") ;; esac
+  done
+  "$seed" "$config" --no-store "${sets[@]}"
+  XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb "$app" >"$work/$name.log" 2>&1 &
+  local app_pid=$!
+  pids+=($app_pid)
+  local win
+  win="$(timeout 30 xdotool search --sync --pid "$app_pid" --onlyvisible --name 'Hourwright Monitor' | head -1)"
+  [ -n "$win" ] || { echo "no window for $name" >&2; cat "$work/$name.log" >&2; exit 1; }
+  sleep 1.2
+  import -window "$win" "$out/$name.png"
+  kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true
+  unset 'pids[${#pids[@]}-1]'
+  echo "$out/$name.png"
+}
+
+for style in 0 1 2 3 4; do
+  shoot "applications-style-$style-minimum" xbarStyle=$style monitorWidth=474 monitorHeight=356 rangeXBar=3
+done
+shoot applications-large xbarStyle=0 monitorWidth=1100 monitorHeight=760 rangeXBar=4
+shoot applications-hidden-columns xbarStyle=0 monitorWidth=600 monitorHeight=420 rangeXBar=3 ColumnsKeyboard=0 ColumnsOther=0
