@@ -248,3 +248,20 @@ TEST_F(MenuCommandsTest, EditItemsActOnTheFocusedField)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HelpDocument, TheBuildPutsThePdfBesideTheExecutable)
+{
+    const QString exeFolder = QFileInfo(QStringLiteral(HW_BINARY)).absolutePath();
+    const QString found = hw::FindHelpDocument(exeFolder);
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_EQ(QFileInfo(found).absolutePath(), QFileInfo(exeFolder).canonicalFilePath());
+    QFile pdf(found);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+}
+
+} // namespace
