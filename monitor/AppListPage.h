@@ -31,7 +31,10 @@ private:
 class AppListHeader final : public QHeaderView {
     Q_OBJECT
 public:
-    explicit AppListHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit AppListHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+    }
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
