@@ -96,7 +96,8 @@ AppTypeLB::AppTypeLB(HourwiseReports* reports, QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    if (small.pointSizeF() > 0) // the small system font: a tenth below the window's
+        small.setPointSizeF(small.pointSizeF() * 0.9);
     setFont(small);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 6);
     PreferencesAppTypes();

@@ -24,7 +24,8 @@ PreferencesPage::PreferencesPage(BPrefs* prefs, HourwiseReports* reports, QWidge
     mBox = new QGroupBox(QStringLiteral("Timeline Colors"), this);
     mBox->setObjectName(QStringLiteral("GroupBox1"));
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    if (small.pointSizeF() > 0) // the small system font: a tenth below the window's
+        small.setPointSizeF(small.pointSizeF() * 0.9);
     mBox->setFont(small);
     auto* grid = new QGridLayout(mBox);
     grid->setContentsMargins(14, 10, 10, 10);

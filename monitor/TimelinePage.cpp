@@ -37,7 +37,8 @@ TimelinePage::TimelinePage(BPrefs* prefs, Builder builder, QWidget* parent)
     row->setSpacing(18);
     const char* captions[4] = {"User Activity", "Mouse", "Keyboard", "CPU"};
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    if (small.pointSizeF() > 0) // the small system font: a tenth below the window's
+        small.setPointSizeF(small.pointSizeF() * 0.9);
     for (int i = 0; i < 4; ++i) {
         auto* box = new QCheckBox(QString::fromLatin1(captions[i]), mStrip);
         box->setObjectName(QStringLiteral("TimelineCB%1").arg(i));
