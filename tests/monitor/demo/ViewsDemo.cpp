@@ -15,11 +15,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -75,6 +78,17 @@ int main(int argc, char** argv)
         page.show();
         QApplication::processEvents();
         page.grab().save(out.filePath(QStringLiteral("timeline-%1.png").arg(QLatin1String(r.name))));
+        // What one paint of the graph costs: rebuild of the shapes from memory plus drawing.
+        QImage canvas(page.Graph()->size(), QImage::Format_RGB32);
+        std::vector<qint64> times;
+        for (int i = 0; i < 41; ++i) {
+            QElapsedTimer t;
+            t.start();
+            page.Graph()->render(&canvas);
+            times.push_back(t.nsecsElapsed());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("%-11s graph paint median %.2f ms\n", r.name, times[times.size() / 2] / 1e6);
     }
 
     reports.GetAppType(QString(), true);
