@@ -1,9 +1,19 @@
 #include "app/App.h"
 
+#include "app/HelpDocument.h"
 #include "monitor/MonitorWnd.h"
+#include "monitor/TimelinePage.h"
 #include "sampling/DebugLog.h"
+#include "services/VendorSettings.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
@@ -28,6 +38,11 @@ App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
     pe.version = Apv::BuildVersion();
     pe.debugMsg = [](const QString& m) { DebugMsg(m); };
     mPrefs = std::make_unique<BPrefs>(std::move(pe));
+
+    mMenus = std::make_unique<MenuBar1>(QString::fromUtf8(vendor::kSiteName));
+    connect(mMenus.get(), &MenuBar1::Command, this, &App::DispatchCommand);
+    OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    ExecutableFolder = QCoreApplication::applicationDirPath();
 }
 
 App::~App() = default;
@@ -77,15 +92,146 @@ void App::RestoreViewChecks()
 {
     // The first access of the preference store: it is loaded here. A setting of
     // another kind than boolean reads as its default.
-    auto check = [this](const char* key) { return mPrefs->Lookup(key, true).ToBool(true); };
-    mChecks.TimelineAllUserActivity = check("TimelineAllUserActivity");
-    mChecks.TimelineMouse = check("TimelineMouse");
-    mChecks.TimelineKeyboard = check("TimelineKeyboard");
-    mChecks.TimelineCPU = check("TimelineCPU");
-    mChecks.ColumnsMouse = check("ColumnsMouse");
-    mChecks.ColumnsKeyboard = check("ColumnsKeyboard");
-    mChecks.ColumnsCPU = check("ColumnsCPU");
-    mChecks.ColumnsOther = check("ColumnsOther");
+    for (const QString& name : MenuBar1::ViewItemNames())
+        mMenus->Item(name)->setChecked(mPrefs->Lookup(name, true).ToBool(true));
+}
+
+ViewChecks App::Checks() const
+{
+    auto on = [this](const char* name) { return mMenus->Item(QString::fromLatin1(name))->isChecked(); };
+    ViewChecks c;
+    c.TimelineAllUserActivity = on("TimelineAllUserActivity");
+    c.TimelineMouse = on("TimelineMouse");
+    c.TimelineKeyboard = on("TimelineKeyboard");
+    c.TimelineCPU = on("TimelineCPU");
+    c.ColumnsMouse = on("ColumnsMouse");
+    c.ColumnsKeyboard = on("ColumnsKeyboard");
+    c.ColumnsCPU = on("ColumnsCPU");
+    c.ColumnsOther = on("ColumnsOther");
+    return c;
+}
+
+void App::DispatchCommand(const QString& itemName)
+{
+    const bool viewItem = MenuBar1::ViewItemNames().contains(itemName);
+    if (mMonitor && mMonitor->HandleMenuCommand(itemName)) {
+        // The window stored the new state of a view item; the check mark shows
+        // what it stored, so the two cannot drift apart.
+        if (viewItem)
+            mMenus->Item(itemName)->setChecked(mPrefs->Lookup(itemName, true).ToBool(true));
+        return;
+    }
+    HandleMenuCommand(itemName);
+}
+
+bool App::HandleMenuCommand(const QString& name)
+{
+    if (MenuBar1::ViewItemNames().contains(name)) {
+        // The menu has already flipped the check mark; the window, closed or not
+        // in front, shows the stored state when it next opens.
+        mPrefs->Value(name, mMenus->Item(name)->isChecked());
+        return false;
+    }
+    if (name == QLatin1String("WindowMonitor")) {
+        ShowMonitor();
+    } else if (name == QLatin1String("ViewasApplication") || name == QLatin1String("ViewasTimeline") ||
+               name == QLatin1String("WindowPreferences")) {
+        ShowMonitor();
+        if (mMonitor)
+            mMonitor->PressViewButton(name == QLatin1String("ViewasApplication") ? 0
+                                      : name == QLatin1String("ViewasTimeline") ? 1
+                                                                                 : 2);
+    } else if (name == QLatin1String("FileQuit")) {
+        QTimer::singleShot(0, this, &App::Quit);
+    } else if (name == QLatin1String("FileClose") || name == QLatin1String("WindowMinimize") ||
+               name == QLatin1String("WindowZoom")) {
+        // Another window of ours in front: the command is for it.
+        if (QWidget* front = QApplication::activeWindow()) {
+            if (name == QLatin1String("FileClose"))
+                front->close();
+            else if (name == QLatin1String("WindowMinimize"))
+                front->showMinimized();
+            else
+                front->isMaximized() ? front->showNormal() : front->showMaximized();
+        }
+    } else if (name.startsWith(QLatin1String("Edit"))) {
+        EditFocused(name);
+    } else if (name == QLatin1String("HelpHourwrightHelp")) {
+        OpenHelp();
+    } else if (name == QLatin1String("HelpBrackenholt")) {
+        if (OpenUrl)
+            OpenUrl(QUrl(QString::fromUtf8(vendor::kHomeUrl)));
+    } else if (name == QLatin1String("HelpCheckforUpdates")) {
+        if (CheckForUpdates)
+            CheckForUpdates();
+    } else if (name == QLatin1String("HelpFeedback")) {
+        if (ShowFeedback)
+            ShowFeedback();
+    } else if (name == QLatin1String("HelpAbout")) {
+        if (ShowAbout)
+            ShowAbout();
+    }
+    return false;
+}
+
+void App::EditFocused(const QString& name)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        if (name == QLatin1String("EditUndo"))
+            line->undo();
+        else if (name == QLatin1String("EditCut"))
+            line->cut();
+        else if (name == QLatin1String("EditCopy"))
+            line->copy();
+        else if (name == QLatin1String("EditPaste"))
+            line->paste();
+        else if (name == QLatin1String("EditClear"))
+            line->del();
+        else if (name == QLatin1String("EditSelectAll"))
+            line->selectAll();
+        return;
+    }
+    auto text = [&name](auto* edit) {
+        if (name == QLatin1String("EditUndo"))
+            edit->undo();
+        else if (name == QLatin1String("EditCut"))
+            edit->cut();
+        else if (name == QLatin1String("EditCopy"))
+            edit->copy();
+        else if (name == QLatin1String("EditPaste"))
+            edit->paste();
+        else if (name == QLatin1String("EditClear"))
+            edit->textCursor().removeSelectedText();
+        else if (name == QLatin1String("EditSelectAll"))
+            edit->selectAll();
+    };
+    if (auto* edit = qobject_cast<QTextEdit*>(focus))
+        text(edit);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        text(plain);
+    else if (auto* view = qobject_cast<QAbstractItemView*>(focus); view && name == QLatin1String("EditSelectAll"))
+        view->selectAll();
+}
+
+void App::OpenHelp()
+{
+    const QString path = FindHelpDocument(ExecutableFolder);
+    if (path.isEmpty()) {
+        ShowAlert(HelpMissingText(QString::fromUtf8(vendor::kHomeUrl)));
+        return;
+    }
+    if (OpenUrl)
+        OpenUrl(QUrl::fromLocalFile(path));
+}
+
+void App::ShowAlert(const QString& text)
+{
+    mAlerts << text;
+    if (!mEnv.interactiveAlerts)
+        return;
+    QMessageBox box(QMessageBox::Warning, Apv::AppName(), text, QMessageBox::Ok, mMonitor);
+    box.exec();
 }
 
 void App::PerformAction() { mMgr->NextProcessFrame(); }
@@ -132,8 +278,20 @@ void App::ShowMonitor()
     env.prefs = mPrefs.get();
     env.clock = mEnv.clock;
     mMonitor = MonitorWnd::Accessor(env);
-    if (mMonitor)
-        connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit, Qt::UniqueConnection);
+    if (!mMonitor)
+        return;
+    connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit, Qt::UniqueConnection);
+    // A new window shows the application's menus, and its timeline check boxes
+    // drive the View > Timeline items.
+    if (!mMonitor->findChild<QMenuBar*>(QStringLiteral("MenuBar1"))) {
+        mMonitor->setMenuBar(mMenus->CreateMenuBar(mMonitor));
+        if (TimelinePage* timeline = mMonitor->TimelineView()) {
+            std::array<QAction*, 4> actions{};
+            for (int i = 0; i < 4; ++i)
+                actions[i] = mMenus->Item(TimelinePage::CommandNames()[i]);
+            timeline->SetSeriesActions(actions);
+        }
+    }
 }
 
 void App::NoticeBlind()

@@ -3,6 +3,7 @@
 // sequence that every way of quitting goes through.
 
 #include "app/Apv.h"
+#include "app/MenuBar1.h"
 #include "monitor/MonitorWnd.h"
 #include "prefs/BPrefs.h"
 #include "reports/DerivedTables.h"
@@ -12,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,7 +66,9 @@ public:
 
     HourwiseMgr& Mgr() { return *mMgr; }
     BPrefs& Prefs() { return *mPrefs; }
-    const ViewChecks& Checks() const { return mChecks; }
+    // The view items' check marks as the menu bar holds them.
+    ViewChecks Checks() const;
+    MenuBar1& Menus() { return *mMenus; }
     // The reports over the store and the live samples; exists after Open.
     HourwiseReports* Reports() const { return mReports.get(); }
     DerivedTables* Summaries() const { return mDerived.get(); }
@@ -76,9 +80,29 @@ public:
     void AddCloseHook(std::function<void()> hook) { mCloseHooks.push_back(std::move(hook)); }
 
     QStringList CriticalMessages() const { return mCriticalMessages; }
+    // Every alert of the menu commands, in order, also when not shown.
+    QStringList Alerts() const { return mAlerts; }
+
+    // A menu command: the monitor window first, then the application's own handler.
+    void DispatchCommand(const QString& itemName);
+    // The application's handlers; false when it has none for the item.
+    bool HandleMenuCommand(const QString& itemName);
+
+    // Filled by the vendor services; until then the three Help items do nothing.
+    std::function<void()> CheckForUpdates;
+    std::function<void()> ShowFeedback;
+    std::function<void()> ShowAbout;
+    // How a document or web address is opened; tests record here instead.
+    std::function<bool(const QUrl&)> OpenUrl;
+    // Where the help file is looked for first; the executable's folder by default.
+    QString ExecutableFolder;
 
 private:
     void RestoreViewChecks();
+    void OpenHelp();
+    void ShowAlert(const QString& text);
+    // The Edit items work on the text field that has the focus.
+    static void EditFocused(const QString& itemName);
     void ShowCritical(const QString& message);
     // Says once that nothing can be recorded here, without stopping anything.
     void NoticeBlind();
@@ -88,7 +112,7 @@ private:
     SystemClock mSystemClock;
     std::unique_ptr<HourwiseMgr> mMgr;
     std::unique_ptr<BPrefs> mPrefs;
-    ViewChecks mChecks;
+    std::unique_ptr<MenuBar1> mMenus;
     std::unique_ptr<DerivedTables> mDerived;
     std::unique_ptr<HourwiseReports> mReports;
     std::unique_ptr<DerivedTablesBuilder> mBuilder;
@@ -96,6 +120,7 @@ private:
     QPointer<QWidget> mBlindNotice;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;
+    QStringList mAlerts;
     bool mClosed = false;
 };
 

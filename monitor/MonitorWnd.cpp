@@ -1,5 +1,11 @@
 #include "monitor/MonitorWnd.h"
 
+#include "monitor/AppTypeLB.h"
+#include "monitor/PreferencesPage.h"
+#include "monitor/TimelinePage.h"
+#include "monitor/XBTypeFilter.h"
+#include "reports/TimelineGraph.h"
+
 #include "monitor/AppListModel.h"
 #include "monitor/AppListPage.h"
 #include "monitor/Artwork.h"
@@ -145,11 +151,35 @@ void MonitorWnd::BuildPages()
     tl->addWidget(mCheckboxGP, 0, Qt::AlignHCenter);
     mPanels->addWidget(mTimelinePage);
 
+    // The graph is drawn from the series in memory on every paint; the range is the
+    // one the selector shows at that moment.
+    mTimelineView = new TimelinePage(
+        mEnv.prefs,
+        [this](int w, int h, const GraphSeriesStyle& style) {
+            HourwiseReports* reports = mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr;
+            if (!reports)
+                return ShapeGroup{};
+            const int range = mBar.XBRange && mBar.XBRange->ListCount() > 0
+                                  ? mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt()
+                                  : 0;
+            return BuildGraph(w, h, range, Now().date(), reports->TimelineObj, style);
+        },
+        mGraphSlot);
+    mTimelineView->layout()->setContentsMargins(0, 0, 0, 0);
+    mGraphSlot->layout()->addWidget(mTimelineView);
+    mCheckboxGP->layout()->addWidget(mTimelineView->CheckboxGP());
+
     mPrefsPage = new QWidget(mPanels);
     mPrefsPage->setObjectName(QStringLiteral("PreferencesPage"));
     new QHBoxLayout(mPrefsPage);
     mPrefsPage->layout()->setContentsMargins(20, 20, 18, 20);
     mPanels->addWidget(mPrefsPage);
+    mPrefsView = new hw::PreferencesPage(mEnv.prefs, mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr,
+                                         mPrefsPage);
+    mPrefsView->layout()->setContentsMargins(0, 0, 0, 0);
+    mPrefsPage->layout()->addWidget(mPrefsView);
+    // A new colour shows on the graph at its next paint.
+    connect(mPrefsView, &PreferencesPage::SeriesColorChanged, mTimelineView->Graph(), qOverload<>(&QWidget::update));
     mPanels->setCurrentIndex(Applications);
 }
 
@@ -174,7 +204,11 @@ void MonitorWnd::WireToolbar()
             range->SetListIndex(stored);
     });
     connect(range, &XBarButton::Change, this, &MonitorWnd::XBRange_Change);
-    connect(mBar.XBType, &XBarButton::Change, this, &MonitorWnd::RefreshData);
+    // After the row builder's own handler; the filter refreshes the report on a change.
+    connect(mBar.XBType, &XBarItem::Open, this, [this] {
+        if (!mTypeFilter)
+            mTypeFilter = new XBTypeFilter(*mBar.XBType, mEnv.prefs, [this] { RefreshData(); }, this);
+    });
     connect(mBar.XBSearch, &XBarSearchField::Search, this, [this](const QString&) { RefreshData(); });
     connect(mTimer1, &QTimer::timeout, this, &MonitorWnd::RefreshData);
 
@@ -255,6 +289,8 @@ bool MonitorWnd::HandleMenuCommand(const QString& itemName)
         RefreshData();
         return true;
     }
+    if (mTimelineView->HandleMenuCommand(itemName))
+        return true;
     for (const char* key : kColumnKeys) {
         if (itemName == QLatin1String(key)) {
             SetPrefBool(key, !PrefBool(key, true));
@@ -294,9 +330,12 @@ void MonitorWnd::RefreshData()
             gTimelineLoad = {range, search, now, true};
         }
     }
-    mGraphSlot->update();
+    mTimelineView->Graph()->update();
     DisplayTotals();
     UpdateStatus();
+    // New applications reach the categories list once the report has met them.
+    if (reports)
+        mPrefsView->Categories()->RefreshIfChanged();
     emit DataRefreshed();
 }
 
@@ -379,6 +418,8 @@ void MonitorWnd::closeEvent(QCloseEvent* event)
         SetPref("monitorHeight", height());
         SetPref("rangeXBar", mBar.XBRange->ListIndex());
         SetPref("xbarStyle", mBar.ToolbarMstr->Style());
+        if (mTypeFilter)
+            mTypeFilter->XBType_Close();
         mTimer1->stop();
     }
     QMainWindow::closeEvent(event);

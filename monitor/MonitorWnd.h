@@ -18,6 +18,9 @@ class QTimer;
 namespace hw {
 
 class AppListPage;
+class PreferencesPage;
+class TimelinePage;
+class XBTypeFilter;
 class BPrefs;
 class Clock;
 class HourwiseMgr;
@@ -81,6 +84,10 @@ public:
     QWidget* GraphSlot() const { return mGraphSlot; }
     QWidget* CheckboxGP() const { return mCheckboxGP; }
     QWidget* PreferencesPage() const { return mPrefsPage; }
+    // The timeline's graph with its check boxes, and the categories list with the colours.
+    hw::TimelinePage* TimelineView() const { return mTimelineView; }
+    hw::PreferencesPage* PreferencesView() const { return mPrefsView; }
+    XBTypeFilter* TypeFilter() const { return mTypeFilter; }
     // The content area, below the menu bar.
     QWidget* Content() const { return centralWidget(); }
     int RefreshCount() const { return mRefreshCount; }
@@ -119,6 +126,9 @@ private:
     QWidget* mPrefsPage = nullptr;
     QWidget* mGraphSlot = nullptr;
     QWidget* mCheckboxGP = nullptr;
+    hw::TimelinePage* mTimelineView = nullptr;
+    hw::PreferencesPage* mPrefsView = nullptr;
+    XBTypeFilter* mTypeFilter = nullptr;
     QLabel* mRangeST = nullptr;
     QLabel* mRangeDatesST = nullptr;
     QLabel* mStatusST = nullptr;

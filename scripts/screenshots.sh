@@ -82,3 +82,7 @@ shoot applications-large xbarStyle=0 monitorWidth=1100 monitorHeight=760 rangeXB
 shoot applications-hidden-columns xbarStyle=0 monitorWidth=600 monitorHeight=420 rangeXBar=3 ColumnsKeyboard=0 ColumnsOther=0
 shoot timeline-view xbarStyle=0 monitorWidth=600 monitorHeight=420 monitorPanel=1 rangeXBar=3
 shoot preferences-view xbarStyle=2 monitorWidth=600 monitorHeight=420 monitorPanel=2
+for shot in today:0 this-week:2 this-month:4 this-year:6; do
+  shoot "timeline-${shot%%:*}" xbarStyle=0 monitorPanel=1 rangeXBar=${shot##*:} monitorWidth=640 monitorHeight=440
+done
+shoot categories xbarStyle=0 monitorPanel=2 monitorWidth=640 monitorHeight=440

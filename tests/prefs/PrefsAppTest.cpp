@@ -123,12 +123,15 @@ TEST_F(PrefsAppTest, TheProgramReplacesADamagedFileWhenItQuits)
 
     const std::optional<Dictionary> saved = SavedPrefs();
     ASSERT_TRUE(saved) << "the quit left a readable file";
-    // Only what this run wrote is in it: nothing of the damaged bytes survives.
-    const QStringList written{"app_vers", "monitorPanel", "xbarStyle", "rangeXBar",
+    // Beside the version, only what the monitor window stores as it closes: its
+    // geometry, toolbar style, view, range and category rows.
+    const QStringList written{"app_vers", "monitorPanel", "xbarStyle", "rangeXBar", "appType",
                               "monitorLeft", "monitorTop", "monitorWidth", "monitorHeight"};
     for (const auto& [key, value] : saved->Pairs())
         EXPECT_TRUE(written.contains(key.ToString())) << key.ToString().toStdString();
     EXPECT_TRUE(saved->HasKey("app_vers"));
+    EXPECT_TRUE(saved->HasKey("monitorWidth"));
+    EXPECT_EQ(saved->Value("appType").ToInt(-1), 0);
 }
 
 TEST_F(PrefsAppTest, TheProgramKeepsTheSettingsItFoundAcrossARun)
