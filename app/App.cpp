@@ -141,6 +141,10 @@ bool App::HandleMenuCommand(const QString& name)
             mMonitor->PressViewButton(name == QLatin1String("ViewasApplication") ? 0
                                       : name == QLatin1String("ViewasTimeline") ? 1
                                                                                  : 2);
+    } else if (name == QLatin1String("FileExportReport")) {
+        ShowMonitor();
+        if (mMonitor)
+            mMonitor->HandleMenuCommand(name);
     } else if (name == QLatin1String("FileQuit")) {
         QTimer::singleShot(0, this, &App::Quit);
     } else if (name == QLatin1String("FileClose") || name == QLatin1String("WindowMinimize") ||

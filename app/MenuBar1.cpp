@@ -16,6 +16,10 @@ const QList<MenuBar1::Entry>& MenuBar1::Tree()
     static const QList<Entry> tree{
         {"FileMenu", "&File", "", "", K::Menu},
         {"FileClose", "&Close", "Ctrl+W", "FileMenu", K::Command},
+        {"FileExportReport", "&Export Report...", "Ctrl+E", "FileMenu", K::Command},
+        {"UntitledFile0", "-", "", "FileMenu", K::Separator},
+        {"FileStartAtLogin", "Start at &Log-in", "", "FileMenu", K::Slot},
+        {"UntitledFile1", "-", "", "FileMenu", K::Separator},
         {"FileQuit", "&Quit", "Ctrl+Q", "FileMenu", K::Command},
         {"EditMenu", "&Edit", "", "", K::Menu},
         {"EditUndo", "&Undo", "Ctrl+Z", "EditMenu", K::Command},
@@ -129,6 +133,12 @@ QMenuBar* MenuBar1::CreateMenuBar(QWidget* parent) const
         }
         case K::Separator:
             in->addSeparator();
+            break;
+        case K::Slot:
+            if (QAction* a = mSlots.value(name)) {
+                in->addAction(a);
+                connect(in, &QMenu::aboutToShow, this, [this, name] { emit SlotAboutToShow(name); });
+            }
             break;
         case K::Command:
         case K::ViewItem:

@@ -17,7 +17,8 @@ namespace hw {
 class MenuBar1 : public QObject {
     Q_OBJECT
 public:
-    enum class Kind { Menu, Submenu, Command, ViewItem, Separator };
+    // Slot: a command owned elsewhere (SetSlot), shown at its place when given.
+    enum class Kind { Menu, Submenu, Command, ViewItem, Separator, Slot };
     struct Entry {
         const char* name;
         const char* text;   // "&" marks the access letter
@@ -36,6 +37,9 @@ public:
     // The command of that name, or null for a menu, a separator or an unknown name.
     QAction* Item(const QString& name) const;
     QStringList CommandNames() const;
+    // A command that another part of the program owns (the log-in start, whose check
+    // mark is a file) at the place of the Slot entry of that name; null leaves it out.
+    void SetSlot(const QString& name, QAction* action) { mSlots.insert(name, action); }
     // A menu bar for a window, showing the shared actions.
     QMenuBar* CreateMenuBar(QWidget* parent) const;
 
@@ -43,9 +47,13 @@ signals:
     // A command was chosen (menu, shortcut or trigger()); a view item's check mark
     // has already flipped.
     void Command(const QString& itemName);
+    // A menu holding the slot of that name is about to show: its owner can bring
+    // the check mark up to date.
+    void SlotAboutToShow(const QString& name);
 
 private:
     QHash<QString, QAction*> mItems;
+    QHash<QString, QAction*> mSlots;
     QStringList mOrder;
 };
 

@@ -1,12 +1,15 @@
 #include "app/App.h"
 #include "app/Apv.h"
 #include "app/CommandLine.h"
+#include "app/Autostart.h"
 #include "app/DesktopShell.h"
+#include "app/MenuBar1.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StandardOptions.h"
 #include "platform/ProcFs.h"
 #include "platform/x11/X11Probes.h"
+#include "services/Services.h"
 #include "sampling/DebugLog.h"
 
 #include <QApplication>
@@ -100,6 +103,31 @@ int main(int argc, char* argv[])
     if (!single.Listen() || !single.Problem().isEmpty())
         hw::DebugMsg(QStringLiteral("No guard against a second copy: ") + single.Problem());
     hw::DesktopShell desktop(app, single.SocketPath().isEmpty() ? nullptr : &single);
+    hw::MenuBar1& menus = app.Menus();
+    menus.SetSlot(QStringLiteral("FileStartAtLogin"), desktop.StartAtLogin());
+    QObject::connect(&menus, &hw::MenuBar1::SlotAboutToShow, desktop.StartAtLogin(), &hw::AutostartAction::Sync);
+    hw::TrayCommands tray;
+    tray.showMonitor = menus.Item(QStringLiteral("WindowMonitor"));
+    tray.views = {menus.Item(QStringLiteral("ViewasApplication")), menus.Item(QStringLiteral("ViewasTimeline")),
+                  menus.Item(QStringLiteral("WindowPreferences"))};
+    tray.startAtLogin = desktop.StartAtLogin();
+    tray.checkForUpdates = menus.Item(QStringLiteral("HelpCheckforUpdates"));
+    tray.about = menus.Item(QStringLiteral("HelpAbout"));
+    tray.quit = menus.Item(QStringLiteral("FileQuit"));
+    desktop.UseCommands(tray);
+
+    // The Help menu's vendor services, for the whole run.
+    hw::Apv apv;
+    hw::ServicesEnv servicesEnv;
+    servicesEnv.prefs = &app.Prefs();
+    servicesEnv.version = hw::Apv::BuildVersion();
+    servicesEnv.versionString = hw::Apv::VersionString();
+    servicesEnv.osVersion = [&apv] { return apv.OSVersion(); };
+    servicesEnv.isQuitting = [&app] { return app.IsQuitting; };
+    hw::ServicesContext services(std::move(servicesEnv));
+    app.CheckForUpdates = [&services] { hw::CheckForUpdates(false, services); };
+    app.ShowFeedback = [&services] { hw::ShowFeedback(services); };
+    app.ShowAbout = [&services] { hw::ShowAbout(services); };
 
     gApp = &app;
     gNextHandler = qInstallMessageHandler(CloseOnLostDisplay);

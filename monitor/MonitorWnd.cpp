@@ -10,6 +10,7 @@
 #include "monitor/AppListPage.h"
 #include "monitor/Artwork.h"
 #include "monitor/ColumnWidths.h"
+#include "monitor/ExportReportDialog.h"
 #include "monitor/RangeSelector.h"
 #include "prefs/BPrefs.h"
 #include "reports/HourwiseReports.h"
@@ -99,6 +100,9 @@ MonitorWnd* MonitorWnd::Accessor(const MonitorEnv& env)
         gWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (gWindow) {
+        // Showing a minimized window leaves it minimized: the command would seem to do nothing.
+        if (gWindow->isMinimized())
+            gWindow->setWindowState((gWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         gWindow->show();
         gWindow->raise();
         gWindow->activateWindow();
@@ -287,6 +291,14 @@ bool MonitorWnd::HandleMenuCommand(const QString& itemName)
     }
     if (itemName == QLatin1String("ViewUpdateNow")) {
         RefreshData();
+        return true;
+    }
+    if (itemName == QLatin1String("FileExportReport")) {
+        if (mEnv.reports && mEnv.mgr && mEnv.mgr->IsStoreOpen()) {
+            const int range = mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt();
+            const int type = mBar.XBType->ListCount() > 0 ? mBar.XBType->RowTag(mBar.XBType->ListIndex()).toInt() : 0;
+            ExportReportDialog(this, *mEnv.reports, range, type, mBar.XBSearch->SearchStr());
+        }
         return true;
     }
     if (mTimelineView->HandleMenuCommand(itemName))

@@ -73,6 +73,7 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
         const char* text;
         const char* keys;
     } items[] = {{"FileClose", "&Close", "Ctrl+W"},          {"FileQuit", "&Quit", "Ctrl+Q"},
+                 {"FileExportReport", "&Export Report...", "Ctrl+E"},
                  {"EditUndo", "&Undo", "Ctrl+Z"},            {"EditClear", "&Delete", ""},
                  {"EditSelectAll", "Select &All", "Ctrl+A"}, {"WindowPreferences", "Preferences...", ""},
                  {"ViewasApplication", "as Application", "Ctrl+1"}, {"ViewasTimeline", "as Timeline", "Ctrl+2"},
@@ -88,7 +89,7 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
     }
     EXPECT_EQ(app->Menus().Item(QStringLiteral("HelpBrackenholt"))->text(), QString::fromUtf8(hw::vendor::kSiteName));
     EXPECT_EQ(app->Menus().Item(QStringLiteral("FileQuit"))->menuRole(), QAction::QuitRole);
-    EXPECT_EQ(app->Menus().CommandNames().size(), 28);
+    EXPECT_EQ(app->Menus().CommandNames().size(), 29);
 
     std::unique_ptr<QMenuBar> bar(app->Menus().CreateMenuBar(nullptr));
     QStringList menus;
@@ -106,6 +107,15 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
     auto* help = bar->findChild<QMenu*>(QStringLiteral("HelpMenu"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->actions().size(), 8); // five items, three separators
+
+    // A command owned elsewhere shows at its place in the File menu once it is given.
+    QAction startAtLogin(QStringLiteral("Start at Log-in"));
+    app->Menus().SetSlot(QStringLiteral("FileStartAtLogin"), &startAtLogin);
+    std::unique_ptr<QMenuBar> withSlot(app->Menus().CreateMenuBar(nullptr));
+    QStringList file;
+    for (QAction* a : withSlot->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions())
+        file << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(file, (QStringList{"&Close", "&Export Report...", "-", "Start at Log-in", "-", "&Quit"}));
 }
 
 TEST_F(MenuCommandsTest, ViewItemWithTheWindowClosedChangesCheckAndPreferenceOnly)
