@@ -110,7 +110,7 @@ QAction* MenuBar1::Item(const QString& name) const { return mItems.value(name); 
 
 QStringList MenuBar1::CommandNames() const { return mOrder; }
 
-QMenuBar* MenuBar1::CreateMenuBar(QWidget* parent) const
+QMenuBar* MenuBar1::CreateMenuBar(QWidget* parent)
 {
     auto* bar = new QMenuBar(parent);
     bar->setObjectName(QStringLiteral("MenuBar1"));

@@ -41,7 +41,7 @@ public:
     // mark is a file) at the place of the Slot entry of that name; null leaves it out.
     void SetSlot(const QString& name, QAction* action) { mSlots.insert(name, action); }
     // A menu bar for a window, showing the shared actions.
-    QMenuBar* CreateMenuBar(QWidget* parent) const;
+    QMenuBar* CreateMenuBar(QWidget* parent);
 
 signals:
     // A command was chosen (menu, shortcut or trigger()); a view item's check mark

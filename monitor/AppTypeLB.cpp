@@ -13,7 +13,7 @@ namespace hw {
 const CategoryEntry kCategories[8] = {{6, "General"},       {2, "Professional"}, {1, "Office"}, {3, "Communication"},
                                       {4, "Entertainment"}, {5, "Utilities"},    {7, "Games"},  {-1, "Ignored"}};
 
-QString CategoryName(int code)
+QString CategoryDisplayName(int code)
 {
     for (const CategoryEntry& c : kCategories)
         if (c.code == code)
@@ -115,7 +115,7 @@ void AppTypeLB::PreferencesAppTypes()
     for (auto it = mReports->TypeList->cbegin(); it != mReports->TypeList->cend(); ++it) {
         auto* name = new QStandardItem(it.key());
         auto* category = new QStandardItem;
-        const QString text = CategoryName(it.value());
+        const QString text = CategoryDisplayName(it.value());
         if (!text.isEmpty()) {
             category->setText(text);
             category->setData(it.value(), kTagRole);
@@ -174,7 +174,7 @@ void AppTypeLB::SetCategory(int row, int code)
         mReports->SetAppType(AppName(row), code);
     // The row shows the choice until the next rebuild, even if the store refused it.
     QStandardItem* item = mModel->item(row, 1);
-    item->setText(CategoryName(code));
+    item->setText(CategoryDisplayName(code));
     item->setData(code, kTagRole);
 }
 

@@ -22,7 +22,7 @@ struct CategoryEntry {
 // The categories in the order of every category menu; "Ignored" is last.
 extern const CategoryEntry kCategories[8];
 // The name of a stored code, or an empty text for a code outside the table.
-QString CategoryName(int code);
+QString CategoryDisplayName(int code);
 
 // 5 x 12 black glyph whose alpha follows the grey mask of a pop-up arrow pair.
 const QImage& ArrowGlyph();
