@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         for (const QStringList& cmd :
              {QStringList{"report", "--range", "this-year"}, QStringList{"report", "--range", "last-year"},
               QStringList{"report", "--range", "weekdays", "--format", "json"},
-              QStringList{"report", "--range", "this-year", "--search", "mail"},
+              QStringList{"report", "--range", "this-year", "--search", "thunder"},
               QStringList{"timeline", "--range", "this-year"}, QStringList{"timeline", "--range", "weekends"}}) {
             const Run r = Median(binary, cmd + common + QStringList{"--now", kNow}, std::max(runs, 5));
             std::printf("%-44s %7.0f ms wall %6.0f ms cpu  peak RSS %6.1f MB%s\n", qPrintable(cmd.join(' ')),

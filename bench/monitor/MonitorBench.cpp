@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     mgr.Init();
     mgr.Heartbeat->stop();
     // Eight applications in the live segment, as during heavy use.
-    const char* names[] = {"Mail", "Safari", "Terminal", "Xcode", "Word", "Excel", "Preview", "Finder"};
+    const char* names[] = {"Thunderbird", "Firefox", "Terminal", "Kate", "LibreOffice Writer", "GIMP", "Okular", "Files"};
     for (int i = 0; i < 8; ++i) {
         auto s = std::make_shared<AppSample>(quint64(i + 1) << 32);
         s->Name = QString::fromLatin1(names[i]);

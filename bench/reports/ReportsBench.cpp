@@ -33,7 +33,7 @@ namespace {
 const QDate kLastDay(2018, 3, 14); // a Wednesday
 const QDateTime kNow(kLastDay, QTime(14, 2, 30));
 const int kRanges[] = {8, 9, 10, 11, 12, 13, 14, 15, 1, 2, 3, 4, 5, 6, 7, 16, 17};
-const QString kSearch = QStringLiteral("mail");
+const QString kSearch = QStringLiteral("thunder");
 
 class NullList : public AppListView {
 public:
@@ -175,7 +175,7 @@ struct Session {
         mgr->Init();
         mgr->Heartbeat->stop();
         // Eight applications in the live segment, as during heavy use.
-        const char* names[] = {"Mail", "Safari", "Terminal", "Xcode", "Word", "Excel", "Preview", "Finder"};
+        const char* names[] = {"Thunderbird", "Firefox", "Terminal", "Kate", "LibreOffice Writer", "GIMP", "Okular", "Files"};
         for (int i = 0; i < 8; ++i) {
             auto s = std::make_shared<AppSample>(quint64(i + 1) << 32);
             s->Name = QString::fromLatin1(names[i]);

@@ -18,11 +18,12 @@ namespace {
 // Forty familiar kinds of program; each lives through a few versions over the
 // years, so the names in use drift while the kind of work stays.
 const char* const kBases[] = {
-    "Mail",     "Safari",    "Terminal", "Xcode",      "Word",     "Excel",     "PowerPoint", "Photoshop",
-    "Illustrator", "iTunes", "Preview",  "Finder",     "TextEdit", "Skype",     "iChat",      "iCal",
-    "Notes",    "Firefox",   "Chrome",   "Eclipse",    "BBEdit",   "Keynote",   "Pages",      "Numbers",
-    "Aperture", "iPhoto",    "GarageBand", "Final Cut", "Transmit", "Coda",     "OmniFocus",  "OmniGraffle",
-    "Things",   "Twitterrific", "NetNewsWire", "Adium", "VLC",      "Dictionary", "Calculator", "Console"};
+    "Thunderbird", "Firefox",   "Terminal",  "Kate",       "LibreOffice Writer", "LibreOffice Calc",
+    "LibreOffice Impress",      "GIMP",      "Inkscape",   "Rhythmbox", "Document Viewer", "Files",
+    "Text Editor", "Element",   "HexChat",   "Calendar",   "Notes",     "Chromium",  "Eclipse",   "Emacs",
+    "Krita",       "Blender",   "Shotwell",  "Audacity",   "Kdenlive",  "FileZilla", "Geany",     "Evolution",
+    "Zotero",      "Dia",       "Tilix",     "Lollypop",   "Liferea",   "Pidgin",    "VLC",       "Dictionary",
+    "Calculator",  "System Monitor",         "Okular",     "darktable"};
 
 struct AppLife {
     QString name;
