@@ -4,7 +4,8 @@
 # A store with a week of generated use ending now is made once; every picture then runs
 # hourwright on a fresh copy of it with the settings given to `shoot` (preference keys
 # written by hw_seed_store) and writes OUT_DIR/NAME.png of the monitor window.
-# To add a picture, add a `shoot` line at the end. Stops everything it started by PID.
+# To add a picture, add a `shoot` line. Last come the Help menu's windows, from their own
+# demo. Stops everything it started by PID.
 set -euo pipefail
 
 build="${1:?build directory}"
@@ -14,37 +15,8 @@ seed="$build/bench/reports/hw_seed_store"
 for tool in "$app" "$seed"; do [ -x "$tool" ] || { echo "missing $tool (build it first)" >&2; exit 1; }; done
 mkdir -p "$out"
 
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-
-pids=()
-work="$(mktemp -d)"
-cleanup() {
-  local pid
-  for ((i=${#pids[@]}-1; i>=0; i--)); do
-    pid="${pids[$i]}"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-
-Xvfb "$display" -screen 0 1280x900x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-xsetroot -solid '#3b4252'
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+source "$(dirname "$0")/xsession.sh"
+hw_xsession_start 1280x900
 
 "$seed" "$work/seeded" --days 7 >/dev/null
 
@@ -86,3 +58,6 @@ for shot in today:0 this-week:2 this-month:4 this-year:6; do
   shoot "timeline-${shot%%:*}" xbarStyle=0 monitorPanel=1 rangeXBar=${shot##*:} monitorWidth=640 monitorHeight=440
 done
 shoot categories xbarStyle=0 monitorPanel=2 monitorWidth=640 monitorHeight=440
+
+# The Help menu's windows (feedback form, update offer, about window) from their demo.
+"$(dirname "$0")/../tests/services/demo/screenshots.sh" "$build" "$out"

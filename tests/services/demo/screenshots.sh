@@ -11,36 +11,8 @@ out="${2:?output directory}"
 demo="$build/tests/services/hw_services_demo"
 mkdir -p "$out"
 
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-
-pids=()
-cleanup() {
-  local pid
-  for ((i=${#pids[@]}-1; i>=0; i--)); do
-    pid="${pids[$i]}"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
-
-home="$(mktemp -d)"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-
-Xvfb "$display" -screen 0 640x600x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-xsetroot -solid '#3b4252'
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+source "$(dirname "$0")/../../../scripts/xsession.sh"
+hw_xsession_start 640x600
 
 # shoot NAME WINDOW-NAME CROP ARGS...: starts the demo, waits for its window, takes one picture.
 shoot() {
@@ -61,4 +33,3 @@ shoot services-feedback 'Feedback' 580x580+20+0 feedback
 shoot services-feedback-error 'Feedback' 580x580+20+0 feedback submit
 shoot services-offer 'Hourwright' 640x600+0+0 offer
 shoot services-about 'About Hourwright' 440x340+60+40 about
-rm -rf "$home"

@@ -15,36 +15,8 @@ out="${2:?output directory}"
 demo="$build/tests/toolbar/hw_toolbar_demo"
 mkdir -p "$out"
 
-display=""
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-
-pids=()
-cleanup() {
-  local pid
-  for ((i=${#pids[@]}-1; i>=0; i--)); do
-    pid="${pids[$i]}"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
-
-home="$(mktemp -d)"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-
-Xvfb "$display" -screen 0 800x480x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-xsetroot -solid '#3b4252'
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+source "$(dirname "$0")/../../../scripts/xsession.sh"
+hw_xsession_start 800x480
 
 # shoot NAME STYLE WIDTH [WIDER|click:X,Y] [VIEW]: starts the demo, optionally widens it or
 # clicks into it, takes one picture.
@@ -81,4 +53,3 @@ shoot toolbar-resized 0 474 700
 shoot toolbar-timeline-view 2 560 "" 1
 shoot toolbar-prefs-view 0 560 "" 2
 shoot toolbar-range-menu 0 560 click:262,20
-rm -rf "$home"
