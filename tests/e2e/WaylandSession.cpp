@@ -164,9 +164,18 @@ QString WaylandSession::Tool(const QString& program, const QStringList& args, in
 
 QString WaylandSession::Tree() { return Tool(QStringLiteral("swaymsg"), {"-t", "get_tree"}); }
 
-bool WaylandSession::StartTerminal(const QString& appId, qint64* pid)
+QString WaylandSession::TerminalCopy(const QString& name)
 {
-    QProcess* p = Spawn(QStringLiteral("foot"), {QStringLiteral("--app-id=") + appId});
+    const QString copy = mRuntime.filePath(name);
+    if (!QFile::exists(copy) && !QFile::copy(QStandardPaths::findExecutable(QStringLiteral("foot")), copy))
+        return {};
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    return copy;
+}
+
+bool WaylandSession::StartTerminal(const QString& appId, qint64* pid, const QString& program)
+{
+    QProcess* p = Spawn(program, {QStringLiteral("--app-id=") + appId});
     if (!p)
         return false;
     if (pid)

@@ -28,7 +28,9 @@ public:
     void KillCompositor();
 
     // Starts foot with the given application id and waits until sway lists its window.
-    bool StartTerminal(const QString& appId, qint64* pid = nullptr);
+    bool StartTerminal(const QString& appId, qint64* pid = nullptr, const QString& program = QStringLiteral("foot"));
+    // A copy of foot under another file name (its own process name), in the runtime folder.
+    QString TerminalCopy(const QString& name);
     bool Focus(const QString& appId);
     bool Type(const QString& text);
     QString Tool(const QString& program, const QStringList& args, int timeoutMs = 10000);
