@@ -200,6 +200,8 @@ int main(int argc, char** argv)
     const double lookup = MedianMicros(50, [&] { hw::UniqueClientPid("bench", QFile::encodeName(socket), "/proc", 0); });
     std::printf("PID lookup via socket peers (window change)   median: %8.1f us  (50 runs, %d processes)\n", lookup,
                 int(QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs).size()));
+    std::printf("  of which the kernel's list of peers         median: %8.1f us\n",
+                MedianMicros(50, [&] { hw::ClientEndsOf(QFile::encodeName(socket)); }));
     std::printf("Wayland / X11 per heartbeat = %.2f   (target: at most 1)\n", w / x);
     return 0;
 }

@@ -49,6 +49,16 @@ void ToplevelList::Commit(Handle h)
 
 void ToplevelList::Remove(Handle h) { mWindows.remove(h); }
 
+void ToplevelList::NoteFoundPid(Handle h, quint32 pid)
+{
+    auto it = mWindows.find(h);
+    if (it == mWindows.end())
+        return;
+    it->pidSearched = true;
+    if (!it->pid)
+        it->pid = pid;
+}
+
 std::optional<ToplevelList::Front> ToplevelList::FrontWindow() const
 {
     // A compositor with several seats can show several activated windows; the one
@@ -63,7 +73,7 @@ std::optional<ToplevelList::Front> ToplevelList::FrontWindow() const
     }
     if (!best)
         return std::nullopt;
-    return Front{bestHandle, best->appId, best->pid};
+    return Front{bestHandle, best->appId, best->pid, best->pidSearched};
 }
 
 } // namespace hw

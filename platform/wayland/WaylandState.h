@@ -22,6 +22,7 @@ public:
         Handle handle = 0;
         QString appId;
         quint32 pid = 0; // 0 when the compositor does not tell it
+        bool pidSearched = false; // looked for elsewhere already (NoteFoundPid)
     };
 
     void Add(Handle h);
@@ -30,6 +31,9 @@ public:
     void SetPid(Handle h, quint32 pid);
     void Commit(Handle h);
     void Remove(Handle h);
+    // The PID found for a window outside the protocol (0: none found), kept for the
+    // window's life so that the search is not repeated each time it comes to the front.
+    void NoteFoundPid(Handle h, quint32 pid);
 
     // The window that became activated last among those still activated; nothing
     // when no window is activated (the desktop is in front).
@@ -45,6 +49,7 @@ private:
         quint32 pid = 0;
         std::optional<quint32> pendingPid;
         quint64 activatedAt = 0; // order of activation, 0 while not activated
+        bool pidSearched = false;
     };
     QHash<Handle, Window> mWindows;
     quint64 mActivations = 0;

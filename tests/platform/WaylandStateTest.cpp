@@ -101,6 +101,23 @@ TEST(ToplevelList, KdeEventsCommitOneByOneAndCarryThePid)
     EXPECT_EQ(f->appId, QStringLiteral("org.kde.kate"));
 }
 
+TEST(ToplevelList, APidFoundElsewhereIsKeptForTheWindowsLife)
+{
+    ToplevelList list;
+    list.Add(kEditor);
+    Batch(list, kEditor, true, "editor");
+    EXPECT_FALSE(list.FrontWindow()->pidSearched);
+    list.NoteFoundPid(kEditor, 0);
+    EXPECT_TRUE(list.FrontWindow()->pidSearched) << "a search that found nothing is not repeated";
+    EXPECT_EQ(list.FrontWindow()->pid, 0u);
+    list.Remove(kEditor);
+    list.Add(kEditor); // the same handle for a new window: searched afresh
+    Batch(list, kEditor, true, "editor");
+    EXPECT_FALSE(list.FrontWindow()->pidSearched);
+    list.NoteFoundPid(kEditor, 77);
+    EXPECT_EQ(list.FrontWindow()->pid, 77u);
+}
+
 TEST(IdleClock, ReadsInputWithinTheTimeoutUntilIdledThenCountsFromTheTimeout)
 {
     hw::IdleClock clock;
