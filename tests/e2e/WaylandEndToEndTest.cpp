@@ -3,6 +3,7 @@
 // front in turn, one typed in; then a quit by SIGTERM, or the compositor killed.
 // Wayland tells no device, so every device column must stay 0.
 
+#include "KWinSession.h"
 #include "WaylandSession.h"
 
 #include "support/ProcessRunner.h"
@@ -109,6 +110,55 @@ TEST_F(WaylandEndToEnd, ACompositorThatDiesStopsTheRecording)
     EXPECT_GE(recorded, 1);
     EXPECT_LE(recorded, atKill + 1) << app->Output().toStdString();
     EXPECT_EQ(db.Column("SELECT app FROM processes GROUP BY app"), QStringList{"hw.typed"});
+}
+
+} // namespace
+
+namespace {
+
+using hw::test::KWinSession;
+
+// The same on KWin, whose window list tells the PIDs: the second terminal in front
+// first, then, once it is closed, the first one.
+TEST(KWinEndToEnd, RecordsBothTerminalsWithoutInventingDevices)
+{
+    KWinSession kwin;
+    QString problem;
+    if (!kwin.Start(HW_BINARY, &problem))
+        GTEST_SKIP() << "no KWin here: " << problem.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return kwin.TerminalPid("HwSecond") != 0; }, 30000));
+
+    QTemporaryDir config;
+    ProcessRunner app(HW_BINARY, config.path(),
+                      {"WAYLAND_DISPLAY=" + kwin.Socket(), "XDG_SESSION_TYPE=wayland", "DISPLAY=",
+                       "QT_QPA_PLATFORM=offscreen", "QT_LOGGING_RULES=hourwright*.debug=true"});
+    ASSERT_TRUE(app.Start());
+    const auto heartbeats = [&] { return int(app.Output().count("hourwright.heartbeat:")); };
+    const auto waitBeats = [&](int n) {
+        const int target = heartbeats() + n;
+        return WaitUntil([&] { return heartbeats() >= target; }, 60000);
+    };
+    ASSERT_TRUE(waitBeats(3)) << app.Output().toStdString();
+    if (!app.Output().contains("org_kde_plasma_window_management")) {
+        app.Signal(SIGTERM, 30000);
+        GTEST_SKIP() << "KWin keeps its window list from the program here: " << app.Output().toStdString();
+    }
+    ::kill(pid_t(kwin.TerminalPid("HwSecond")), SIGTERM);
+    ASSERT_TRUE(waitBeats(4));
+    ASSERT_TRUE(app.Signal(SIGTERM, 30000));
+    EXPECT_EQ(app.ExitCode(), 0);
+    const int ran = heartbeats();
+
+    StoreReader db(QDir(config.path()).filePath("Hourwright Data"));
+    const QString rows = db.Column("SELECT app || ' ' || secsActive || ' user ' || secsUser || ' keys ' || secsKeyb "
+                                   "|| ' mouse ' || secsMous || ' other ' || secsOthr FROM processes")
+                             .join(", ");
+    EXPECT_EQ(db.Column("SELECT LOWER(app) FROM processes GROUP BY LOWER(app) ORDER BY LOWER(app)"),
+              (QStringList{"hwfirst", "hwsecond"}))
+        << rows.toStdString();
+    EXPECT_EQ(db.Count("SELECT COALESCE(SUM(secsKeyb + secsMous + secsOthr), 0) FROM processes"), 0)
+        << rows.toStdString();
+    EXPECT_EQ(db.Count("SELECT SUM(secsActive) FROM processes"), ran) << rows.toStdString();
 }
 
 } // namespace
