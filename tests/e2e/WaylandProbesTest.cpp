@@ -82,6 +82,17 @@ TEST(WaylandProbesOnSway, FrontWindowNamePidAndIdleTime)
     ASSERT_TRUE(sway.Type("x"));
     EXPECT_TRUE(WaitUntil([&] { return probes->IdleForMilliseconds() < 200; }, 5000));
 
+    // A background window renaming itself as fast as it can: read once a second, the
+    // probes keep up, stay connected and keep the front window.
+    ASSERT_TRUE(sway.StartTerminal("hw.flood", nullptr, "foot",
+                                   {"sh", "-c", "i=0; while :; do printf '\\033]2;%d\\007' $i; i=$((i+1)); done"}));
+    ASSERT_TRUE(frontBecomes("foot", &again, "Foot"));
+    for (int i = 0; i < 5; ++i) {
+        QThread::msleep(1000);
+        EXPECT_TRUE(probes->CanSee());
+        EXPECT_EQ(probes->FrontProcess(), plain);
+    }
+
     sway.KillCompositor();
     EXPECT_TRUE(WaitUntil([&] { return !probes->CanSee(); }, 5000));
     EXPECT_EQ(probes->FrontProcess(), 0u);

@@ -173,9 +173,10 @@ QString WaylandSession::TerminalCopy(const QString& name)
     return copy;
 }
 
-bool WaylandSession::StartTerminal(const QString& appId, qint64* pid, const QString& program)
+bool WaylandSession::StartTerminal(const QString& appId, qint64* pid, const QString& program,
+                                   const QStringList& command)
 {
-    QProcess* p = Spawn(program, {QStringLiteral("--app-id=") + appId});
+    QProcess* p = Spawn(program, QStringList{QStringLiteral("--app-id=") + appId} + command);
     if (!p)
         return false;
     if (pid)

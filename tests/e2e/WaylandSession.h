@@ -28,7 +28,8 @@ public:
     void KillCompositor();
 
     // Starts foot with the given application id and waits until sway lists its window.
-    bool StartTerminal(const QString& appId, qint64* pid = nullptr, const QString& program = QStringLiteral("foot"));
+    bool StartTerminal(const QString& appId, qint64* pid = nullptr, const QString& program = QStringLiteral("foot"),
+                       const QStringList& command = {});
     // A copy of foot under another file name (its own process name), in the runtime folder.
     QString TerminalCopy(const QString& name);
     bool Focus(const QString& appId);
