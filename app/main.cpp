@@ -8,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "app/StandardOptions.h"
 #include "platform/ProcFs.h"
+#include "platform/wayland/WaylandProbes.h"
 #include "platform/x11/X11Probes.h"
 #include "services/Services.h"
 #include "sampling/DebugLog.h"
@@ -81,15 +82,31 @@ int main(int argc, char* argv[])
 
     // The probes use a display connection of their own, whatever Qt draws on. In a
     // Wayland session the X11 server is only a guest: the native applications in
-    // front are hidden from it, so what it showed would be wrong, not partial.
+    // front are hidden from it, so what it showed would be wrong, not partial. There
+    // the compositor is asked, where it tells ordinary clients the front window.
     std::unique_ptr<hw::X11Probes> x11;
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
-        env.blindReason = QStringLiteral("this is a Wayland session, whose applications X11 cannot see");
-    else
+    std::unique_ptr<hw::WaylandProbes> wayland;
+    hw::ProcessProbe* processProbe = nullptr;
+    hw::InputProbe* inputProbe = nullptr;
+    if (hw::IsWaylandSession()) {
+        QString why;
+        wayland = hw::WaylandProbes::Open({}, &why);
+        if (wayland) {
+            hw::DebugMsg(QStringLiteral("Wayland session: the front window from %1, the idle time from %2.")
+                             .arg(wayland->WindowSource(), wayland->IdleSource()));
+            processProbe = wayland.get();
+            inputProbe = wayland.get();
+        } else {
+            env.blindReason = QStringLiteral("this is a Wayland session, and %1").arg(why);
+        }
+    } else {
         x11 = hw::X11Probes::Open({}, &env.blindReason);
+        processProbe = x11.get();
+        inputProbe = x11.get();
+    }
     hw::ProcCpuReader cpu;
-    env.processProbe = x11.get();
-    env.inputProbe = x11.get();
+    env.processProbe = processProbe;
+    env.inputProbe = inputProbe;
     env.cpuProbe = &cpu;
     hw::App app(env);
 

@@ -39,6 +39,10 @@ public:
     // Whether the pointer moved or a pointer button was pressed since the previous
     // call (a tablet pen excluded); false where the platform cannot tell.
     virtual bool PointerActiveSinceLastAsk() { return false; }
+    // Whether the answers above say which device was worked. A platform that tells
+    // only the idle time (a Wayland session) answers false: a second with input then
+    // counts as the user's, and as no device's.
+    virtual bool TellsInputDevices() const { return true; }
 };
 
 } // namespace hw

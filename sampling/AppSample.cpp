@@ -44,8 +44,10 @@ void AppSample::UpdateForSecond(bool cameToFront, std::optional<double> knownSha
         if (other)
             ++Input[3];
         // Input came in the last fifth of a second but nothing was held or moved at
-        // the sample instant: a key tapped between two samples, a wheel turned.
-        if (idle < 200 && !keyboard && !mouse && !other)
+        // the sample instant: a key tapped between two samples, a wheel turned. Not
+        // where no device is ever known: that would put every second of input down
+        // to "other" devices the user never touched.
+        if (idle < 200 && !keyboard && !mouse && !other && mOwner->TellsInputDevices())
             ++Input[3];
     }
     // A first second in front has no earlier reading that counts: one from before

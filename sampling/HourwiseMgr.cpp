@@ -258,7 +258,7 @@ void HourwiseMgr::NextProcessFrame()
         if (!mBlindNoted) {
             mBlindNoted = true;
             DebugMsg(mEnv.processProbe
-                         ? QStringLiteral("The X11 display went away: nothing more is recorded.")
+                         ? QStringLiteral("The display went away: nothing more is recorded.")
                          : QStringLiteral("No X11 display: the front application cannot be seen; nothing is recorded."));
         }
         return;

@@ -65,6 +65,8 @@ public:
     bool IsMouseActive();
     bool IsKeyboardActive();
     bool IsOtherInputActive();
+    // False where the platform tells only the idle time, not which device was worked.
+    bool TellsInputDevices() const { return !mEnv.inputProbe || mEnv.inputProbe->TellsInputDevices(); }
 
     // Executes one changing statement under the inter-process write lock. Failures
     // go to the diagnostic sink only; the returned error lets start-up notice them.

@@ -16,6 +16,8 @@ HW_PACKAGES=(
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xterm imagemagick
   procps tzdata
   libqt6svg6 desktop-file-utils appstream trayer
+  libwayland-dev wayland-protocols plasma-wayland-protocols sway wtype foot
+  kwin-wayland dbus xwayland
 )
 
 hw_log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }

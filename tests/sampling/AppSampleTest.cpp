@@ -178,6 +178,22 @@ TEST_F(SampleTest, WorkBetweenTwoLooksCountsForItsSecondOnly)
     EXPECT_EQ(s->Input, (std::array<qint32, 4>{4, 1, 1, 2})) << "the quiet seconds with recent input stay other";
 }
 
+// Where only the idle time is known, recent input makes a second the user's and no
+// device's: the split between devices is not guessed.
+TEST_F(SampleTest, IdleTimeAloneCountsTheUserButNoDevice)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 2, 30)));
+    desk.tellsDevices = false;
+    for (qint64 idle : {0, 150, 5000, 60000}) {
+        desk.idleMs = idle;
+        Tick(1, kEditor);
+    }
+    const hw::AppSample* s = SampleOf(kEditor);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Input, (std::array<qint32, 4>{4, 0, 0, 0}));
+    EXPECT_EQ(s->ActiveUser(), 3);
+}
+
 TEST_F(SampleTest, PointerAtTheOriginIsNotActivityOnTheFirstSample)
 {
     Start(QDateTime(QDate(2008, 3, 12), QTime(10, 2, 30)));

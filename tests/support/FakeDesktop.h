@@ -28,6 +28,7 @@ public:
     QList<double> shares; // taken one per reading, first or not; 0 once empty
     QStringList calls;
     bool visible = true; // false: the display went away
+    bool tellsDevices = true; // false: only the idle time is known (Wayland)
 
     quint64 FrontProcess() override { calls << "front"; return front; }
     QString ProcessName(quint64 psn) override { calls << "name"; return processes.value(psn).first; }
@@ -39,6 +40,7 @@ public:
     PenState Pen() override { calls << "pen"; return pen; }
     bool KeyPressedSinceLastAsk() override { return std::exchange(keyPressed, false); }
     bool PointerActiveSinceLastAsk() override { return std::exchange(pointerWorked, false); }
+    bool TellsInputDevices() const override { return tellsDevices; }
     double CpuShare(quint32 pid) override
     {
         calls << QStringLiteral("cpu %1").arg(pid);
