@@ -1,5 +1,7 @@
 #include "monitor/MonitorWnd.h"
 
+#include <QEvent>
+
 #include "monitor/AppTypeLB.h"
 #include "monitor/PreferencesPage.h"
 #include "monitor/TimelinePage.h"
@@ -197,7 +199,11 @@ void MonitorWnd::WireToolbar()
                                                  {mBar.XBPrefs, Preferences}};
     for (auto [button, page] : views)
         connect(button, &XBarButton::Action, this, [this, button = button, page = page] { ShowView(button, page); });
-    connect(mPanels, &QStackedWidget::currentChanged, this, [this](int page) { SetPref("monitorPanel", page); });
+    connect(mPanels, &QStackedWidget::currentChanged, this, [this](int page) {
+        SetPref("monitorPanel", page);
+        if (page == Timeline && mOpened)
+            ReloadTimelineIfDue();
+    });
 
     XBarButton* range = mBar.XBRange;
     // After the row builder's own handler has added the rows.
@@ -322,11 +328,37 @@ void MonitorWnd::XBRange_Change()
     RefreshData();
 }
 
+void MonitorWnd::ReloadTimelineIfDue()
+{
+    HourwiseReports* reports = mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr;
+    const int range = mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt();
+    const QString search = mBar.XBSearch->SearchStr();
+    const QDateTime now = Now();
+    if (reports && ShouldReloadTimeline(gTimelineLoad, range, search, now.date())) {
+        reports->LoadDataTimeline(range, search);
+        gTimelineLoad = {range, search, now, true};
+    }
+    mTimelineView->Graph()->update();
+}
+
+void MonitorWnd::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && mStaleWhileMinimized)
+        RefreshData();
+}
+
 void MonitorWnd::RefreshData()
 {
     // The range button raises Change while the toolbar opens; the window is not there yet.
     if (!mOpened)
         return;
+    // Nobody sees a minimized window: it catches up when it comes back.
+    if (isMinimized()) {
+        mStaleWhileMinimized = true;
+        return;
+    }
+    mStaleWhileMinimized = false;
     ++mRefreshCount;
     const QDateTime now = Now();
     const int range = mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt();
@@ -337,12 +369,10 @@ void MonitorWnd::RefreshData()
     if (reports) {
         reports->LoadDataApplication(mAppPage->AppModel, range, type, search);
         mAppPage->SortAsShown();
-        if (ShouldReloadTimeline(gTimelineLoad, range, search, now.date())) {
-            reports->LoadDataTimeline(range, search);
-            gTimelineLoad = {range, search, now, true};
-        }
     }
-    mTimelineView->Graph()->update();
+    // The series are read for a timeline that is shown; the page catches up when it is.
+    if (mPanels->currentIndex() == Timeline)
+        ReloadTimelineIfDue();
     DisplayTotals();
     UpdateStatus();
     // New applications reach the categories list once the report has met them.

@@ -100,6 +100,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -112,6 +113,8 @@ private:
     void LayoutContent();
     void UpdateMinimumWidth();
     void UpdateStatus();
+    // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
+    void ReloadTimelineIfDue();
     int PrefInt(const char* key, int fallback) const;
     bool PrefBool(const char* key, bool fallback) const;
     void SetPref(const char* key, int value);
@@ -136,6 +139,7 @@ private:
     bool mOpened = false;
     bool mClosed = false;
     int mRefreshCount = 0;
+    bool mStaleWhileMinimized = false;
 };
 
 } // namespace hw

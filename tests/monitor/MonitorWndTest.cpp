@@ -247,6 +247,7 @@ TEST_F(MonitorWndTest, TypingInTheFilterNarrowsTheList)
 TEST_F(MonitorWndTest, RefreshKeepsThePastTimelineAndReloadsToday)
 {
     MonitorWnd* w = Open();
+    w->PressViewButton(MonitorWnd::Timeline);
     EXPECT_EQ(MonitorWnd::LastTimelineLoad().range, 8);
     const QDateTime first = MonitorWnd::LastTimelineLoad().loadedAt;
     clock.Advance(600);
@@ -258,6 +259,28 @@ TEST_F(MonitorWndTest, RefreshKeepsThePastTimelineAndReloadsToday)
     clock.Advance(600);
     w->RefreshData();
     EXPECT_EQ(MonitorWnd::LastTimelineLoad().loadedAt, loaded);
+}
+
+TEST_F(MonitorWndTest, HiddenViewsWaitUntilTheyAreShown)
+{
+    // The series are read only while the timeline is the page shown.
+    MonitorWnd* w = Open();
+    const TimelineLoad before = MonitorWnd::LastTimelineLoad();
+    clock.Advance(1200); // later than any load of the tests before
+    w->RefreshData();
+    EXPECT_EQ(MonitorWnd::LastTimelineLoad().loadedAt, before.loadedAt);
+    w->PressViewButton(MonitorWnd::Timeline);
+    EXPECT_EQ(MonitorWnd::LastTimelineLoad().range, 8);
+    EXPECT_EQ(MonitorWnd::LastTimelineLoad().loadedAt, clock.Now());
+
+    // A minimized window refreshes nothing, and catches up when it comes back.
+    const int refreshes = w->RefreshCount();
+    w->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(w->isMinimized());
+    w->RefreshData();
+    EXPECT_EQ(w->RefreshCount(), refreshes);
+    w->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(w->RefreshCount(), refreshes + 1);
 }
 
 TEST_F(MonitorWndTest, WindowCommands)
