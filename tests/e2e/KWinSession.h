@@ -45,14 +45,7 @@ public:
         for (pid_t d : all)
             ::kill(d, SIGKILL);
         for (auto it = mProcs.rbegin(); it != mProcs.rend(); ++it) {
-            QProcess* p = it->get();
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            ::kill(pid_t(p->processId()), SIGTERM);
-            if (!p->waitForFinished(5000)) {
-                ::kill(pid_t(p->processId()), SIGKILL);
-                p->waitForFinished(2000);
-            }
+            StopProcess(it->get());
         }
     }
     // Starts KWin with a desktop entry that lets the program at clientPath see the

@@ -50,16 +50,7 @@ QProcess* WaylandSession::Spawn(const QString& program, const QStringList& args)
     return mProcs.back().get();
 }
 
-void WaylandSession::Stop(QProcess* p)
-{
-    if (!p || p->state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(p->processId()), SIGTERM);
-    if (!p->waitForFinished(5000)) {
-        ::kill(pid_t(p->processId()), SIGKILL);
-        p->waitForFinished(5000);
-    }
-}
+void WaylandSession::Stop(QProcess* p) { StopProcess(p); }
 
 bool WaylandSession::Start()
 {
@@ -142,24 +133,12 @@ void WaylandSession::KillCompositor()
 
 QString WaylandSession::Tool(const QString& program, const QStringList& args, int timeoutMs)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), mSocket);
     env.insert(QStringLiteral("SWAYSOCK"), mIpc);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
-        return {};
-    if (!p.waitForFinished(timeoutMs)) {
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished(2000);
-        return {};
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).append(QLatin1String(""));
+    return RunTool(env, program, args, timeoutMs);
 }
 
 QString WaylandSession::Tree() { return Tool(QStringLiteral("swaymsg"), {"-t", "get_tree"}); }

@@ -39,16 +39,7 @@ QProcess* XSession::Spawn(const QString& program, const QStringList& args)
     return mProcs.back().get();
 }
 
-void XSession::Stop(QProcess* p)
-{
-    if (!p || p->state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(p->processId()), SIGTERM);
-    if (!p->waitForFinished(5000)) {
-        ::kill(pid_t(p->processId()), SIGKILL);
-        p->waitForFinished(5000);
-    }
-}
+void XSession::Stop(QProcess* p) { StopProcess(p); }
 
 bool XSession::Start(const QStringList& extraArgs)
 {
@@ -82,22 +73,9 @@ void XSession::StopServer()
 
 QString XSession::Tool(const QString& program, const QStringList& args, int timeoutMs)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), mDisplay);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
-        return {};
-    if (!p.waitForFinished(timeoutMs)) {
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished(2000);
-        return {};
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    // Success with no output is an empty text, never a null one.
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).append(QLatin1String(""));
+    return RunTool(env, program, args, timeoutMs);
 }
 
 bool XSession::StartWindowManager()

@@ -11,6 +11,34 @@
 
 namespace hw::test {
 
+void StopProcess(QProcess* p, int termWaitMs)
+{
+    if (!p || p->state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(p->processId()), SIGTERM);
+    if (!p->waitForFinished(termWaitMs)) {
+        ::kill(pid_t(p->processId()), SIGKILL);
+        p->waitForFinished(5000);
+    }
+}
+
+QString RunTool(const QProcessEnvironment& env, const QString& program, const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return {};
+    if (!p.waitForFinished(timeoutMs)) {
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(2000);
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).append(QLatin1String(""));
+}
+
 ProcessRunner::ProcessRunner(QString program, QString configDir, QStringList extraEnv)
     : mProgram(std::move(program)), mConfigDir(std::move(configDir)), mExtraEnv(std::move(extraEnv))
 {

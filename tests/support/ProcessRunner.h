@@ -3,11 +3,21 @@
 // it by its PID, whatever happens in the test.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace hw::test {
+
+// Ends a child started by a test: SIGTERM, then SIGKILL when it has not ended in
+// termWaitMs. Does nothing for a process that is not running.
+void StopProcess(QProcess* p, int termWaitMs = 5000);
+
+// Runs a helper program (xdotool, swaymsg, ...) in env and answers its standard output,
+// or a null text when it could not start, failed or outran timeoutMs (then it is killed).
+// Success with no output is an empty text, never a null one.
+QString RunTool(const QProcessEnvironment& env, const QString& program, const QStringList& args, int timeoutMs);
 
 class ProcessRunner {
 public:
