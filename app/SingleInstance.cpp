@@ -1,11 +1,13 @@
 #include "app/SingleInstance.h"
 
+#include "sampling/DebugLog.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
@@ -46,23 +48,23 @@ bool PeerIsUs(int fd)
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent) : QObject(parent)
 {
+    // The lock lives beside the store, so every launch for this store finds it,
+    // whatever its environment says about runtime folders.
+    const QString key = StoreKey(dataFolder);
+    mLockPath = QDir(dataFolder).filePath(QStringLiteral(".hourwright-instance.lock"));
     const QString runtime = RuntimeFolder(&mProblem);
     if (runtime.isEmpty())
         return;
-    const QString base = runtime + QStringLiteral("/hourwright-") + StoreKey(dataFolder);
-    mLockPath = base + QStringLiteral(".lock");
-    mSocketPath = base + QStringLiteral(".socket");
+    mSocketPath = runtime + QStringLiteral("/hourwright-") + key + QStringLiteral(".socket");
     if (mSocketPath.toLocal8Bit().size() >= int(sizeof(sockaddr_un::sun_path))) {
         mProblem = QStringLiteral("the runtime folder's path is too long for a local socket: ") + runtime;
-        mLockPath.clear();
         mSocketPath.clear();
     }
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (mServer)
-        mServer->close(); // removes the socket file
+    StopListening();
     if (mLockFd >= 0)
         ::close(mLockFd); // and with it the lock
 }
@@ -101,8 +103,6 @@ QString SingleInstance::StoreKey(const QString& dataFolder)
 
 SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs)
 {
-    if (mLockPath.isEmpty())
-        return Role::Unguarded;
     mLockFd = ::open(QFile::encodeName(mLockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (mLockFd < 0) {
         mProblem = QStringLiteral("cannot open %1: %2").arg(mLockPath, QString::fromLocal8Bit(std::strerror(errno)));
@@ -110,8 +110,10 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs)
     }
     // The kernel lets go of the lock when its holder ends in any way, SIGKILL too,
     // so a copy that died leaves nothing that blocks the next start.
-    if (::flock(mLockFd, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(mLockFd, LOCK_EX | LOCK_NB) == 0) {
+        Announce({}); // whatever an earlier copy wrote there is gone with it
         return Role::Primary;
+    }
     const int err = errno;
     ::close(mLockFd);
     mLockFd = -1;
@@ -122,26 +124,57 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs)
     return HandOver(handOverTimeoutMs) ? Role::HandedOver : Role::Unanswered;
 }
 
+void SingleInstance::Announce(const QByteArray& text)
+{
+    if (mLockFd < 0)
+        return;
+    if (::ftruncate(mLockFd, 0) != 0
+        || (!text.isEmpty() && ::pwrite(mLockFd, text.constData(), size_t(text.size()), 0) != ssize_t(text.size())))
+        DebugMsg(QStringLiteral("Cannot write %1: %2").arg(mLockPath, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Where the holder of the lock listens, as it wrote it: only an absolute path in a
+// private folder of ours is believed (the peer is checked again once connected).
+QString SingleInstance::AnnouncedSocket() const
+{
+    const int fd = ::open(QFile::encodeName(mLockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    char buf[sizeof(sockaddr_un::sun_path) + 1] = {};
+    struct stat st {};
+    const ssize_t n = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() ? ::pread(fd, buf, sizeof buf, 0) : -1;
+    ::close(fd);
+    if (n <= 1 || buf[n - 1] != '\n' || size_t(n) > sizeof(sockaddr_un::sun_path))
+        return {};
+    const QByteArray path(buf, int(n - 1));
+    if (!path.startsWith('/') || path.contains('\0'))
+        return {};
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    return IsPrivateFolder(folder.isEmpty() ? QByteArray("/") : folder) ? QFile::decodeName(path) : QString();
+}
+
 bool SingleInstance::HandOver(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(mSocketPath);
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
 
-    // The holder of the lock may still be between taking it and listening: try again
-    // until the time is up.
+    // The holder of the lock may still be between taking it and listening: look
+    // again until the time is up.
     int fd = -1;
     while (true) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-            break;
-        ::close(fd);
-        fd = -1;
+        const QByteArray path = QFile::encodeName(AnnouncedSocket());
+        if (!path.isEmpty()) {
+            sockaddr_un addr {};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+                break;
+            ::close(fd);
+            fd = -1;
+        }
         if (clock.elapsed() >= timeoutMs)
             return false;
         ::usleep(20 * 1000);
@@ -168,60 +201,115 @@ bool SingleInstance::HandOver(int timeoutMs)
 
 bool SingleInstance::Listen()
 {
-    if (mLockFd < 0 || mServer)
-        return mServer != nullptr;
-    mServer = new QLocalServer(this);
-    mServer->setSocketOptions(QLocalServer::UserAccessOption);
-    // Holding the lock, whatever socket file is there was left by a copy that died.
-    QLocalServer::removeServer(mSocketPath);
-    if (!mServer->listen(mSocketPath)) {
-        mProblem = QStringLiteral("cannot listen on %1: %2").arg(mSocketPath, mServer->errorString());
-        delete mServer;
-        mServer = nullptr;
+    if (mListenFd >= 0)
+        return true;
+    if (mLockFd < 0 || mSocketPath.isEmpty())
         return false;
+    const QByteArray path = QFile::encodeName(mSocketPath);
+    const auto fail = [&](const char* what) {
+        mProblem = QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(what), mSocketPath,
+                                                          QString::fromLocal8Bit(std::strerror(errno)));
+        if (mListenFd >= 0)
+            ::close(mListenFd);
+        mListenFd = -1;
+        return false;
+    };
+    // Holding the lock, a socket file at our path was left by a copy that died. Only
+    // a socket is taken away: anything else there is not ours to delete.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+        ::unlink(path.constData());
+
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    mListenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (mListenFd < 0)
+        return fail("make a socket for");
+    // Only we may connect; the peer check on every connection is the second guard.
+    const mode_t old = ::umask(077);
+    const int bound = ::bind(mListenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    if (bound != 0)
+        return fail("bind");
+    if (::lstat(path.constData(), &st) != 0)
+        return fail("look at");
+    mSocketDev = st.st_dev;
+    mSocketIno = st.st_ino;
+    if (::listen(mListenFd, 8) != 0) {
+        const int err = errno;
+        ::unlink(path.constData());
+        errno = err;
+        return fail("listen on");
     }
-    connect(mServer, &QLocalServer::newConnection, this, &SingleInstance::Accept);
+    mNotifier = new QSocketNotifier(mListenFd, QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, &SingleInstance::Accept);
+    Announce(path + '\n');
     return true;
 }
 
 void SingleInstance::StopListening()
 {
-    delete mServer;
-    mServer = nullptr;
+    if (mListenFd < 0)
+        return;
+    delete mNotifier;
+    mNotifier = nullptr;
+    ::close(mListenFd);
+    mListenFd = -1;
+    Announce({});
+    // Someone may have put another file at the path since: only ours goes.
+    const QByteArray path = QFile::encodeName(mSocketPath);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == mSocketDev
+        && st.st_ino == mSocketIno)
+        ::unlink(path.constData());
 }
 
 void SingleInstance::Accept()
 {
-    while (QLocalSocket* socket = mServer->nextPendingConnection()) {
-        if (!PeerIsUs(int(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
+    while (true) {
+        const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return; // EAGAIN: nobody else waits
+        if (!PeerIsUs(fd)) {
+            ::close(fd);
             continue;
         }
-        // Whoever does not send the one message in time, or sends anything else, is
-        // dropped without an answer.
-        QTimer::singleShot(2000, socket, [socket] {
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        Serve(socket);
+    }
+}
+
+void SingleInstance::Serve(QLocalSocket* socket)
+{
+    // Whoever does not send the one message in time, or sends anything else, is
+    // dropped without an answer.
+    QTimer::singleShot(2000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto received = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+        const QByteArray expected(kShowMessage);
+        received->append(socket->read(expected.size() + 1 - received->size()));
+        if (!expected.startsWith(*received)) {
             socket->abort();
             socket->deleteLater();
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto received = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
-            const QByteArray expected(kShowMessage);
-            received->append(socket->read(expected.size() + 1 - received->size()));
-            if (!expected.startsWith(*received)) {
-                socket->abort();
-                socket->deleteLater();
-                return;
-            }
-            if (received->size() < expected.size())
-                return;
-            socket->write(kReply, qint64(std::strlen(kReply)));
-            socket->flush();
-            socket->disconnectFromServer();
-            emit ShowRequested();
-        });
-    }
+            return;
+        }
+        if (received->size() < expected.size())
+            return;
+        socket->write(kReply, qint64(std::strlen(kReply)));
+        socket->flush();
+        socket->disconnectFromServer();
+        emit ShowRequested();
+    });
 }
 
 } // namespace hw

@@ -1,13 +1,19 @@
 #pragma once
-// One running copy per user and store. The first copy holds a lock and listens on
-// a local socket in the user's private runtime folder; a later launch for the same
-// store finds the lock taken, tells the running copy to show its window and ends.
+// One running copy per user and store. The first copy holds a lock beside the store
+// and listens on a local socket in the user's private runtime folder, whose path it
+// writes into the lock file; a later launch for the same store finds the lock taken,
+// reads where the running copy listens, tells it to show its window and ends.
+// Because the rendezvous is found through the store's folder, launches that see
+// different runtime folders (another session's environment, a runtime folder made
+// only after the first launch looked) still meet.
 
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <sys/types.h>
+
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace hw {
 
@@ -21,7 +27,7 @@ public:
         Primary,    // this copy runs: it holds the lock (call Listen once the store is open)
         HandedOver, // another copy runs and was told to show its window: exit 0
         Unanswered, // another copy holds the lock but did not take the message
-        Unguarded,  // no private folder for the lock: run, the store's own lock is the last guard
+        Unguarded,  // the lock beside the store cannot be had: run, the store's own lock is the last guard
     };
 
     // dataFolder: the folder of the store this copy would open.
@@ -34,7 +40,8 @@ public:
 
     // Starts answering later launches; false when the socket could not be made.
     bool Listen();
-    // Stops answering (the socket file goes); the lock is held until destruction.
+    // Stops answering: the socket file goes if it is still the one this copy made,
+    // never a file someone else put there since. The lock is held until destruction.
     void StopListening();
 
     QString SocketPath() const { return mSocketPath; }
@@ -52,13 +59,19 @@ signals:
 
 private:
     bool HandOver(int timeoutMs);
+    QString AnnouncedSocket() const;
+    void Announce(const QByteArray& text);
     void Accept();
+    void Serve(QLocalSocket* socket);
 
     QString mSocketPath;
     QString mLockPath;
     QString mProblem;
     int mLockFd = -1;
-    QLocalServer* mServer = nullptr;
+    int mListenFd = -1;
+    dev_t mSocketDev = 0;
+    ino_t mSocketIno = 0;
+    QSocketNotifier* mNotifier = nullptr;
 };
 
 } // namespace hw

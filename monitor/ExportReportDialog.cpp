@@ -20,21 +20,41 @@ QString ExportReportDialog(QWidget* parent, HourwiseReports& reports, int range,
     // Run first, so the file holds the figures of the moment the user asked.
     const ReportRun run = RunReport(reports, range, typeFilter, search);
 
-    QString filter = kCsvFilter;
     const QString suggested = QDir::home().filePath(QStringLiteral("Hourwright %1.csv").arg(RangeLabel(range)));
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export Report"), suggested,
-                                                kCsvFilter + QStringLiteral(";;") + kJsonFilter, &filter);
+    QFileDialog dialog(parent, QStringLiteral("Export Report"), suggested,
+                       kCsvFilter + QStringLiteral(";;") + kJsonFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectNameFilter(kCsvFilter);
+    // The ending goes on before the dialog asks about replacing a file, so the
+    // question names the file that will really be written.
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f == kJsonFilter ? QStringLiteral("json") : QStringLiteral("csv"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty())
         return QString();
 
     const QString suffix = QFileInfo(path).suffix().toLower();
-    ExportFormat format = filter == kJsonFilter ? ExportFormat::Json : ExportFormat::Csv;
+    ExportFormat format = dialog.selectedNameFilter() == kJsonFilter ? ExportFormat::Json : ExportFormat::Csv;
     if (suffix == QLatin1String("json"))
         format = ExportFormat::Json;
     else if (suffix == QLatin1String("csv"))
         format = ExportFormat::Csv;
-    else
+    else {
+        // No ending the dialog added ("notes.txt", or a desktop's own dialog that
+        // ignores the default ending): it asked about that name, not ours.
         path += format == ExportFormat::Json ? QStringLiteral(".json") : QStringLiteral(".csv");
+        if (QFileInfo::exists(path)
+            && QMessageBox::question(parent, QStringLiteral("Export Report"),
+                                     QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(path).fileName()),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes)
+            return QString();
+    }
 
     QString error;
     if (!WriteReportFile(path, run, format, &error)) {

@@ -8,7 +8,10 @@ namespace hw {
 namespace {
 
 // A store made with an older layout has its tables made anew at the next start.
-constexpr qint64 kLayoutVersion = 2;
+// Layout 3 differs from 2 only in its insert trigger (rows without a key are left
+// out), so a layout-2 store gets the new trigger and keeps its sums.
+constexpr qint64 kLayoutVersion = 3;
+constexpr qint64 kTriggerOnlyLayout = 2;
 
 struct KeyColumn {
     const char* name;
@@ -54,6 +57,25 @@ QString Expr(const char* e, const QString& row)
     return s;
 }
 
+// A row written by another program may lack a key (a NULL stamp): it belongs to
+// no day, hour or bucket, so a summary leaves it out, as the plain queries do.
+QString KeysPresent(const Summary& t, const QString& row)
+{
+    QStringList present;
+    for (const KeyColumn& k : t.keys)
+        present << Expr(k.expr, row) + QStringLiteral(" IS NOT NULL");
+    return present.join(QStringLiteral(" AND "));
+}
+
+// Rows that at least one summary leaves out.
+QString AnyKeyMissing()
+{
+    QStringList missing;
+    for (const Summary& t : Summaries())
+        missing << QStringLiteral("NOT ( %1 )").arg(KeysPresent(t, QString()));
+    return missing.join(QStringLiteral(" OR "));
+}
+
 QString CreateTable(const Summary& t)
 {
     QStringList cols, keys;
@@ -83,10 +105,11 @@ QString TriggerBody(const Summary& t)
     }
     for (const auto& [name, expr] : kSums)
         sets << QStringLiteral("%1 = %1 + %2").arg(QLatin1String(name), Expr(expr, QStringLiteral("new.")));
-    return QStringLiteral("INSERT INTO %1 ( %2 ) SELECT %3 WHERE NOT EXISTS ( SELECT 1 FROM %1 WHERE %5 ); "
+    // A missing key matches no summary row, so the UPDATE leaves such a row out too.
+    return QStringLiteral("INSERT INTO %1 ( %2 ) SELECT %3 WHERE %6 AND NOT EXISTS ( SELECT 1 FROM %1 WHERE %5 ); "
                           "UPDATE %1 SET %4 WHERE %5;")
         .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), keyValues.join(QStringLiteral(", ")),
-             sets.join(QStringLiteral(", ")), match.join(QStringLiteral(" AND ")));
+             sets.join(QStringLiteral(", ")), match.join(QStringLiteral(" AND ")), KeysPresent(t, QStringLiteral("new.")));
 }
 
 // Adds the rows with rowid in (?, ?] to one summary.
@@ -104,9 +127,10 @@ QString BatchInsert(const Summary& t)
         updates << QStringLiteral("%1 = %1 + excluded.%1").arg(QLatin1String(name));
     }
     return QStringLiteral("INSERT INTO %1 ( %2, %3 ) SELECT %4, %5 FROM processes WHERE rowid > ? AND rowid <= ? "
-                          "GROUP BY %4 ON CONFLICT ( %2 ) DO UPDATE SET %6")
+                          "AND %7 GROUP BY %4 ON CONFLICT ( %2 ) DO UPDATE SET %6")
         .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), sumNames.join(QStringLiteral(", ")),
-             keyExprs.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+             keyExprs.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")),
+             KeysPresent(t, QString()));
 }
 
 const QString kSumsSelect = QStringLiteral(
@@ -187,6 +211,14 @@ bool DerivedTables::Commit()
     return true;
 }
 
+QString DerivedTables::CreateInsertTrigger()
+{
+    QString body;
+    for (const Summary& t : Summaries())
+        body += TriggerBody(t) + QLatin1Char(' ');
+    return QStringLiteral("CREATE TRIGGER hw_processes_insert AFTER INSERT ON processes BEGIN %1 END").arg(body);
+}
+
 bool DerivedTables::Create()
 {
     QStringList s;
@@ -196,12 +228,9 @@ bool DerivedTables::Create()
         s << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trig));
     s << QStringLiteral("CREATE TABLE hw_report_state ( version INTEGER NOT NULL, watermark INTEGER NOT NULL, "
                         "cursor INTEGER NOT NULL, valid INTEGER NOT NULL )");
-    QString body;
-    for (const Summary& t : Summaries()) {
+    for (const Summary& t : Summaries())
         s << CreateTable(t);
-        body += TriggerBody(t) + QLatin1Char(' ');
-    }
-    s << QStringLiteral("CREATE TRIGGER hw_processes_insert AFTER INSERT ON processes BEGIN %1 END").arg(body);
+    s << CreateInsertTrigger();
     for (const char* what : {"update", "delete"})
         s << QStringLiteral("CREATE TRIGGER hw_processes_%1 AFTER %2 ON processes BEGIN "
                             "UPDATE hw_report_state SET valid = 0; END")
@@ -219,6 +248,10 @@ bool DerivedTables::Prepare()
     const auto state = ReadState();
     if (state && state->version == kLayoutVersion && state->valid)
         return true;
+    if (state && state->version == kTriggerOnlyLayout && state->valid
+        && RunAll({QStringLiteral("DROP TRIGGER IF EXISTS hw_processes_insert"), CreateInsertTrigger(),
+                   QStringLiteral("UPDATE hw_report_state SET version = %1").arg(kLayoutVersion)}))
+        return true;
     return Create() && ReadState().has_value();
 }
 
@@ -228,6 +261,14 @@ bool DerivedTables::Step(int maxRows)
     if (!state || !state->valid || state->cursor >= state->watermark)
         return false;
     const qint64 hi = std::min(state->watermark, state->cursor + qMax(1, maxRows));
+    qint64 skipped = 0;
+    {
+        sql::Statement st = mDb.Prepare(
+            QStringLiteral("SELECT COUNT(*) FROM processes WHERE rowid > ? AND rowid <= ? AND ( %1 )").arg(AnyKeyMissing()));
+        st.Bind(1, state->cursor).Bind(2, hi);
+        if (st.Next())
+            skipped = st.Int(0);
+    }
     QStringList s;
     for (const Summary& t : Summaries())
         s << BatchInsert(t);
@@ -246,7 +287,16 @@ bool DerivedTables::Step(int maxRows)
         return false;
     // A write path that refused (another process owns the store) makes no progress.
     const auto after = ReadState();
-    return after && after->cursor > state->cursor && after->cursor < after->watermark;
+    if (after && after->cursor > state->cursor)
+        mSkippedRows += skipped;
+    const bool more = after && after->cursor > state->cursor && after->cursor < after->watermark;
+    if (!more && after && after->cursor >= after->watermark && mSkippedRows > 0) {
+        DebugMsg(QStringLiteral("%1 stored rows lack a time or another key and are left out of the reports' "
+                                "summary tables.")
+                     .arg(mSkippedRows));
+        mSkippedRows = 0;
+    }
+    return more;
 }
 
 double DerivedTables::Progress() const

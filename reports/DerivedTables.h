@@ -70,11 +70,14 @@ private:
     };
     std::optional<State> ReadState() const;
     bool Create();
+    static QString CreateInsertTrigger();
     bool RunAll(const QStringList& statements);
     bool Commit();
 
     sql::Database& mDb;
     WriteFn mWrite;
+    // Rows without a key met by this build's steps, told once when it completes.
+    qint64 mSkippedRows = 0;
 };
 
 } // namespace hw

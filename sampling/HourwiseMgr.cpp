@@ -178,6 +178,8 @@ void HourwiseMgr::CleanUp()
         Heartbeat->stop();
 
     CloseAllSamples();
+    if (!mPending.isEmpty())
+        DebugMsg(QStringLiteral("%1 rows could not be written before quitting and are lost.").arg(mPending.size()));
 
     DbWriteMutex(QStringLiteral("INSERT INTO launchStats (stamp, action) VALUES ( CURRENT_TIMESTAMP, 1 )"));
     Db.Close();
@@ -213,16 +215,49 @@ void HourwiseMgr::CloseAllSamples()
 {
     // Closing a sample may remove it from the list; walk a copy so each is closed once.
     const auto samples = Mgr;
+    mClosingSegment = true;
+    for (const auto& sample : samples)
+        sample->UpdateForSegment();
+    mClosingSegment = false;
+    FlushPending();
+}
+
+void HourwiseMgr::FlushPending()
+{
+    if (mPending.isEmpty() || !Db.IsOpen() || !mWriter)
+        return;
     // One transaction for the whole segment, lookups of apptypes included: one set
     // of journal syncs instead of one per statement, and a segment is stored whole
     // or not at all.
-    const bool batch = Db.IsOpen() && mWriter && !mWriter->InBatch();
+    const bool batch = !mWriter->InBatch();
     if (batch)
         mWriter->BeginBatch();
-    for (const auto& sample : samples)
-        sample->UpdateForSegment();
-    if (batch)
-        mWriter->EndBatch();
+    for (const PendingRow& row : std::as_const(mPending))
+        WriteRow(row);
+    if (!batch) {
+        mPending.clear(); // the enclosing transaction decides
+        return;
+    }
+    if (!mWriter->EndBatch()) {
+        mPending.clear();
+        mDropNoted = false;
+        return;
+    }
+    // Kept for the next segment, so that a disk that fills up and is freed again
+    // loses nothing; but only the latest hour, so that a store that never takes a
+    // write again does not grow the program without end.
+    QStringList stamps;
+    for (const PendingRow& row : std::as_const(mPending))
+        if (!stamps.contains(row.stamp))
+            stamps.append(row.stamp);
+    if (stamps.size() > kPendingSegments) {
+        const QStringList dropped = stamps.mid(0, stamps.size() - kPendingSegments);
+        mPending.removeIf([&](const PendingRow& row) { return dropped.contains(row.stamp); });
+        if (!mDropNoted) {
+            mDropNoted = true;
+            DebugMsg(QStringLiteral("The store has taken no write for an hour: the oldest unwritten segments are dropped."));
+        }
+    }
 }
 
 bool HourwiseMgr::SegmentIsDue() const
@@ -328,13 +363,23 @@ void HourwiseMgr::RecordApplicationSample(const AppSample& sample)
 {
     if (!Db.IsOpen())
         return;
+    mPending.append({sample.Name, TimeSegment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), SegmentNumber(),
+                     SegmentOfWeek(), HourOfMonth(), DayOfWeek(), DayOfYear(), sample.ActiveSeconds(),
+                     sample.ActiveKeyboard(), sample.ActiveMouse(), sample.ActiveOther(), sample.ActiveUser(),
+                     FormatAverageCPU(sample.ActiveAvgCPU())});
+    if (!mClosingSegment)
+        FlushPending();
+}
+
+void HourwiseMgr::WriteRow(const PendingRow& row)
+{
     // Reads run on the connection directly; only changes take the write lock.
     // appId: -1 when the lookup failed, 0 when it found no row.
-    const auto lookup = [this, &sample]() -> qint64 {
+    const auto lookup = [this, &row]() -> qint64 {
         sql::Error err;
         sql::Statement st = Db.Prepare(QStringLiteral("SELECT app_id FROM apptypes WHERE app=?"), &err);
         if (!err) {
-            st.Bind(1, sample.Name);
+            st.Bind(1, row.app);
             if (st.Next())
                 return st.Int(0);
             err = st.LastError();
@@ -347,7 +392,7 @@ void HourwiseMgr::RecordApplicationSample(const AppSample& sample)
     };
     qint64 appId = lookup();
     if (appId == 0) {
-        DbWriteMutex(QStringLiteral("INSERT INTO apptypes (app) VALUES (?)"), {sample.Name});
+        DbWriteMutex(QStringLiteral("INSERT INTO apptypes (app) VALUES (?)"), {row.app});
         appId = lookup();
     }
     if (appId < 0)
@@ -356,10 +401,8 @@ void HourwiseMgr::RecordApplicationSample(const AppSample& sample)
     DbWriteMutex(QStringLiteral("INSERT INTO processes ( app, app_id, stamp, seg_of_day, seg_of_week, hour_of_month,  "
                                 "day_of_week, day_of_year, secsActive, secsKeyb, secsMous, secsOthr, secsUser, "
                                 "averageCPU )   VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
-                 {sample.Name, appId, TimeSegment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), SegmentNumber(),
-                  SegmentOfWeek(), HourOfMonth(), DayOfWeek(), DayOfYear(), sample.ActiveSeconds(),
-                  sample.ActiveKeyboard(), sample.ActiveMouse(), sample.ActiveOther(), sample.ActiveUser(),
-                  FormatAverageCPU(sample.ActiveAvgCPU())});
+                 {row.app, appId, row.stamp, row.segOfDay, row.segOfWeek, row.hourOfMonth, row.dayOfWeek,
+                  row.dayOfYear, row.active, row.keyboard, row.mouse, row.other, row.user, row.averageCPU});
 }
 
 qint64 HourwiseMgr::IdleForMilliseconds() { return mEnv.inputProbe ? mEnv.inputProbe->IdleForMilliseconds() : 0; }

@@ -55,7 +55,14 @@ public:
 
     int FindSampleForPSN(quint64 psn) const;
     void DeleteApplicationSample(quint64 psn);
+    // Queues the sample's row for the current segment; written at once, or with the
+    // rest of the segment when a segment is being closed.
     void RecordApplicationSample(const AppSample& sample);
+    // Rows of segments whose write failed (a full disk, a store held by another
+    // program), kept to be written with the next segment that succeeds.
+    int PendingRows() const { return int(mPending.size()); }
+    // How many of the latest segments are kept while writes fail: an hour.
+    static constexpr int kPendingSegments = 12;
     // The processor average as the processes table gets it: two to six decimals,
     // always with ".", whatever the user's locale.
     static QString FormatAverageCPU(double value);
@@ -111,6 +118,16 @@ private:
     bool SegmentIsDue() const;
     // Every sample closes exactly once, also those that leave the list while closing.
     void CloseAllSamples();
+    struct PendingRow {
+        QString app;
+        QString stamp;
+        int segOfDay, segOfWeek, hourOfMonth, dayOfWeek, dayOfYear;
+        int active, keyboard, mouse, other, user;
+        QString averageCPU;
+    };
+    void WriteRow(const PendingRow& row);
+    // Writes every queued row in one transaction; keeps them when it fails.
+    void FlushPending();
 
     HourwiseEnv mEnv;
     SystemClock mSystemClock;
@@ -119,6 +136,9 @@ private:
     bool mCleanedUp = false;
     bool mCriticalRaised = false;
     bool mBlindNoted = false;
+    bool mClosingSegment = false;
+    bool mDropNoted = false;
+    QList<PendingRow> mPending;
     static constexpr qint64 kSegmentMs = 300'000;
     // The open segment's start on the wall clock (ms since the epoch) and on the
     // monotonic clock.

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "reports/DerivedTables.h"
 #include "sampling/HourwiseMgr.h"
+#include "support/ShimVfs.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -24,68 +25,6 @@
 #include <vector>
 
 namespace {
-
-// --- a VFS that counts xSync, forwarding everything else to the default VFS ---
-
-sqlite3_vfs* gReal = nullptr;
-long gSyncs = 0;
-
-struct CountingFile {
-    sqlite3_file base;
-    sqlite3_file* real; // allocated right behind this struct
-};
-
-sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<CountingFile*>(f)->real; }
-
-int Close(sqlite3_file* f) { return Real(f)->pMethods ? Real(f)->pMethods->xClose(Real(f)) : SQLITE_OK; }
-int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); }
-int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xWrite(Real(f), b, n, o); }
-int Truncate(sqlite3_file* f, sqlite3_int64 s) { return Real(f)->pMethods->xTruncate(Real(f), s); }
-int Sync(sqlite3_file* f, int flags)
-{
-    ++gSyncs;
-    return Real(f)->pMethods->xSync(Real(f), flags);
-}
-int FileSize(sqlite3_file* f, sqlite3_int64* s) { return Real(f)->pMethods->xFileSize(Real(f), s); }
-int Lock(sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); }
-int Unlock(sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); }
-int CheckReservedLock(sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); }
-int FileControl(sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); }
-int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
-int DeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
-int ShmMap(sqlite3_file* f, int i, int sz, int e, void volatile** p) { return Real(f)->pMethods->xShmMap(Real(f), i, sz, e, p); }
-int ShmLock(sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); }
-void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
-int ShmUnmap(sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); }
-int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); }
-int Unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); }
-
-const sqlite3_io_methods kMethods = {3,        Close,     Read,     Write,       Truncate,
-                                     Sync,     FileSize,  Lock,     Unlock,      CheckReservedLock,
-                                     FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock,
-                                     ShmBarrier, ShmUnmap, Fetch,   Unfetch};
-
-int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
-{
-    auto* cf = reinterpret_cast<CountingFile*>(f);
-    cf->real = reinterpret_cast<sqlite3_file*>(cf + 1);
-    const int rc = gReal->xOpen(gReal, name, cf->real, flags, outFlags);
-    // SQLite calls xClose only when pMethods is set, so leave it empty on failure.
-    cf->base.pMethods = rc == SQLITE_OK ? &kMethods : nullptr;
-    return rc;
-}
-
-sqlite3_vfs gCounting;
-
-void InstallCountingVfs()
-{
-    gReal = sqlite3_vfs_find(nullptr);
-    gCounting = *gReal;
-    gCounting.zName = "hw-count-sync";
-    gCounting.szOsFile = int(sizeof(CountingFile)) + gReal->szOsFile;
-    gCounting.xOpen = Open;
-    sqlite3_vfs_register(&gCounting, 1); // the default: the program's own Open uses it
-}
 
 // --- the bench ---
 
@@ -161,12 +100,12 @@ public:
     template <typename F>
     void Measure(Result& r, F&& work)
     {
-        const long before = gSyncs;
+        const long before = hw::test::ShimVfs::Syncs();
         const auto a = std::chrono::steady_clock::now();
         work();
         const auto b = std::chrono::steady_clock::now();
         r.ms.push_back(std::chrono::duration<double, std::milli>(b - a).count());
-        r.syncs.push_back(double(gSyncs - before));
+        r.syncs.push_back(double(hw::test::ShimVfs::Syncs() - before));
     }
 
     qint64 Rows()
@@ -189,7 +128,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 21;
     QTemporaryDir temp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
-    InstallCountingVfs();
+    // Counts xSync in front of the default VFS: the program's own Open uses it.
+    const hw::test::ShimVfs countingSyncs;
 
     Bench bench(folder);
     std::printf("segment end of 8 applications on %s, %d rounds, medians\n", qPrintable(bench.mgr->DataFilePath()),

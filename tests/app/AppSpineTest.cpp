@@ -28,6 +28,14 @@ protected:
         StoreReader db(DataPath(), /*quiet=*/true);
         return db.Count("SELECT COUNT(*) FROM launchStats WHERE action = 0");
     }
+    // The running copy keeps its lock on the file it opened; the next launch makes
+    // and takes a new one.
+    void MoveInstanceLockAside()
+    {
+        const QString lock = QDir(dir.path()).filePath(".hourwright-instance.lock");
+        ASSERT_TRUE(QFile::exists(lock));
+        ASSERT_TRUE(QFile::rename(lock, lock + ".aside"));
+    }
     QStringList Actions()
     {
         StoreReader db(DataPath());
@@ -58,11 +66,11 @@ TEST_F(AppSpineTest, ASecondCopyWritesNothingAndShowsNothing)
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000)) << first.Output().toStdString();
 
-    // A later launch in the same session only hands over to the running copy; a copy
-    // that cannot see it (another session's runtime folder) meets the store's lock.
-    QTemporaryDir otherSession;
-    ProcessRunner second(HW_BINARY, dir.path(),
-                         {"QT_LOGGING_RULES=hourwright.debug=true", "XDG_RUNTIME_DIR=" + otherSession.path()});
+    // A later launch only hands over to the running copy; a copy that does not meet
+    // it there (its instance lock file replaced, as a copy of another version would
+    // have its own) meets the store's lock.
+    MoveInstanceLockAside();
+    ProcessRunner second(HW_BINARY, dir.path(), {"QT_LOGGING_RULES=hourwright.debug=true"});
     ASSERT_TRUE(second.Start());
     ASSERT_TRUE(WaitUntil([&] { return second.Output().contains("this copy writes nothing"); }, 20000))
         << second.Output().toStdString();
@@ -80,10 +88,9 @@ TEST_F(AppSpineTest, ASecondCopyStillWritesNothingOnceTheFirstHasQuit)
     ProcessRunner first(HW_BINARY, dir.path());
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 20000)) << first.Output().toStdString();
-    // Another session's runtime folder: in the same session the launch would only hand over.
-    QTemporaryDir otherSession;
-    ProcessRunner second(HW_BINARY, dir.path(),
-                         {"QT_LOGGING_RULES=hourwright.debug=true", "XDG_RUNTIME_DIR=" + otherSession.path()});
+    // Past the instance lock: a launch that meets it would only hand over.
+    MoveInstanceLockAside();
+    ProcessRunner second(HW_BINARY, dir.path(), {"QT_LOGGING_RULES=hourwright.debug=true"});
     ASSERT_TRUE(second.Start());
     ASSERT_TRUE(WaitUntil([&] { return second.Output().contains("this copy writes nothing"); }, 20000))
         << second.Output().toStdString();

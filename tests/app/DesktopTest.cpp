@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <poll.h>
 #include <sys/file.h>
@@ -204,6 +205,66 @@ TEST_F(SingleInstanceTest, PeerOfAnotherUserIsDropped)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: could not connect, 3: could not change user";
     EXPECT_EQ(shown.count(), 0);
+}
+
+TEST_F(SingleInstanceTest, LaunchesThatSeeDifferentRuntimeFoldersStillMeet)
+{
+    // The first launch finds no runtime folder (a stale XDG_RUNTIME_DIR) and takes
+    // the fallback; the folder appears afterwards (the toolkit makes it), and the
+    // next launch, which now sees it, must still find the running copy.
+    const QByteArray missing = QFile::encodeName(home.Path() + "/nothere");
+    qputenv("XDG_RUNTIME_DIR", missing);
+    SingleInstance first(store);
+    ASSERT_EQ(first.Claim(), Role::Primary) << first.Problem().toStdString();
+    ASSERT_TRUE(first.Listen()) << first.Problem().toStdString();
+    QSignalSpy shown(&first, &SingleInstance::ShowRequested);
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(missing)));
+    ::chmod(missing.constData(), 0700);
+
+    EXPECT_EQ(WhileServing([&] { return SingleInstance(store).Claim(); }), Role::HandedOver);
+    // And from another session's runtime folder.
+    const QByteArray other = QFile::encodeName(home.Path() + "/other-session");
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(other)));
+    ::chmod(other.constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", other);
+    EXPECT_EQ(WhileServing([&] { return SingleInstance(store).Claim(); }), Role::HandedOver);
+    EXPECT_EQ(shown.count(), 2);
+}
+
+TEST_F(SingleInstanceTest, QuittingRemovesOnlyTheSocketItMade)
+{
+    const QList<QPair<const char*, std::function<void(const QByteArray&)>>> replacements = {
+        {"a regular file",
+         [](const QByteArray& p) {
+             QFile f(QFile::decodeName(p));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("someone else's");
+         }},
+        {"another socket",
+         [](const QByteArray& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr {};
+             addr.sun_family = AF_UNIX;
+             std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ::close(fd);
+         }},
+    };
+    for (const auto& [what, replace] : replacements) {
+        SCOPED_TRACE(what);
+        QString path;
+        {
+            SingleInstance first(store);
+            ASSERT_EQ(first.Claim(), Role::Primary);
+            ASSERT_TRUE(first.Listen()) << first.Problem().toStdString();
+            path = first.SocketPath();
+            const QByteArray p = QFile::encodeName(path);
+            ASSERT_EQ(::unlink(p.constData()), 0);
+            replace(p);
+        }
+        EXPECT_TRUE(QFileInfo::exists(path));
+        QFile::remove(path);
+    }
 }
 
 TEST(RuntimeFolder, OnlyAPrivateFolderOfOursIsUsed)

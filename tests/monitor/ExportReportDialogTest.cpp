@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,62 @@ TEST_F(ExportReportDialogTest, WritesTheViewsReportInTheChosenFormat)
 
     EXPECT_TRUE(Export(QStringLiteral("x.csv"), QString()).isEmpty()); // cancelled
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("x.csv"))));
+}
+
+// The question about replacing a file names the file that will be written, whether
+// the dialog adds the ending or the export does.
+TEST_F(ExportReportDialogTest, AsksBeforeReplacingTheFileThatWillReallyBeWritten)
+{
+    struct Case {
+        const char* typed;
+        const char* existing;
+    };
+    for (const Case& c : {Case{"nosuf", "nosuf.csv"}, Case{"notes.txt", "notes.txt.csv"}}) {
+        SCOPED_TRACE(c.typed);
+        const QString existing = QDir(dir.path()).filePath(QString::fromLatin1(c.existing));
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            {
+                QFile f(existing);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("OLD\n");
+            }
+            // Plays the user: types the name into the file dialog, answers the
+            // question, and gives up on the file dialog if it comes back.
+            QStringList questions;
+            int fileDialogs = 0;
+            QTimer user;
+            user.setInterval(10);
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                QWidget* top = QApplication::activeModalWidget();
+                if (auto* box = qobject_cast<QMessageBox*>(top)) {
+                    questions << box->text();
+                    box->button(answer)->click();
+                } else if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
+                    if (fileDialogs++ > 0) {
+                        dialog->reject();
+                        return;
+                    }
+                    dialog->selectNameFilter(QStringLiteral("CSV (*.csv)"));
+                    dialog->selectFile(QDir(dir.path()).filePath(QString::fromLatin1(c.typed)));
+                    // Later: the question it may ask runs a loop of its own, and this
+                    // timer does not fire again while its handler still runs.
+                    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+                }
+            });
+            user.start();
+            const QString written = ExportReportDialog(nullptr, *reports, kToday, 0, QString());
+            user.stop();
+            ASSERT_EQ(questions.size(), 1) << questions.join(" | ").toStdString();
+            EXPECT_TRUE(questions[0].contains(QString::fromLatin1(c.existing))) << questions[0].toStdString();
+            if (answer == QMessageBox::No) {
+                EXPECT_TRUE(written.isEmpty());
+                EXPECT_EQ(Read(existing), "OLD\n");
+            } else {
+                EXPECT_EQ(written, existing);
+                EXPECT_EQ(Read(existing), FormatReport(RunReport(*reports, kToday, 0, QString()), ExportFormat::Csv));
+            }
+        }
+    }
 }
 
 } // namespace

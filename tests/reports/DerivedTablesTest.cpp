@@ -192,6 +192,58 @@ TEST_F(SummaryTables, TablesOfAnotherLayoutAreMadeAnewFromTheRows)
     ExpectSameAsPlain("after a new layout");
 }
 
+// Rows written by another program without a stamp belong to no day: the build
+// leaves them out instead of stopping at them, and the trigger lets them in.
+TEST_F(SummaryTables, RowsWithoutAStampAreLeftOutAndTheBuildCompletes)
+{
+    const auto rows = test::RandomRows(17, QDate(2009, 1, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 600);
+    const QString nullStamp = QStringLiteral(
+        "INSERT INTO processes ( app, app_id, stamp, seg_of_day, seg_of_week, hour_of_month, day_of_week, "
+        "day_of_year, secsActive, secsKeyb, secsMous, secsOthr, secsUser, averageCPU ) VALUES ( 'Mail', 1, NULL, "
+        "122, 1562, 442, 6, 169, 100, 10, 20, 0, 50, 0.5 )");
+    // Our schema refuses such rows; another program's table may not.
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("ALTER TABLE processes RENAME TO processes_strict")));
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("CREATE TABLE processes AS SELECT * FROM processes_strict WHERE 0")));
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("DROP TABLE processes_strict")));
+    InsertAll(rows, 0, rows.size() / 2);
+    ASSERT_FALSE(mgr->Db.Exec(nullStamp));
+    ASSERT_FALSE(mgr->Db.Exec(nullStamp));
+    InsertAll(rows, rows.size() / 2, rows.size());
+
+    ASSERT_TRUE(derived->Prepare());
+    int steps = 0;
+    while (derived->Step(50))
+        ++steps;
+    EXPECT_GT(steps, 5);
+    ASSERT_TRUE(derived->Ready());
+    EXPECT_FALSE(mgr->Db.Exec(nullStamp)) << "the trigger refuses no row";
+    ExpectSameAsPlain("with rows without a stamp");
+}
+
+// A store whose tables were built by the layout before rows without a key were
+// left out keeps its sums: only the trigger is replaced.
+TEST_F(SummaryTables, TheLayoutBeforeKeylessRowsGetsOnlyItsTriggerReplaced)
+{
+    const auto rows = test::RandomRows(19, QDate(2009, 1, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 300);
+    InsertAll(rows, 0, rows.size());
+    ASSERT_TRUE(derived->Prepare());
+    while (derived->Step(100000)) {
+    }
+    ASSERT_TRUE(derived->Ready());
+    test::StoreReader db(mgr->DataFilePath());
+    const qint64 sum = db.Count("SELECT SUM(secsActive) FROM hw_app_day");
+    const qint64 days = db.Count("SELECT COUNT(*) FROM hw_app_day");
+    // A mark that a rebuild would wipe.
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("UPDATE hw_app_day SET secsActive = secsActive + 1")));
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("UPDATE hw_report_state SET version = 2, valid = 1")));
+    ASSERT_TRUE(derived->Prepare());
+    EXPECT_TRUE(derived->Ready());
+    EXPECT_EQ(db.Count("SELECT SUM(secsActive) FROM hw_app_day"), sum + days) << "sums kept, not rebuilt";
+    EXPECT_GT(db.Count("SELECT COUNT(*) FROM sqlite_master WHERE name='hw_processes_insert' AND sql LIKE "
+                       "'%IS NOT NULL%'"),
+              0);
+}
+
 TEST_F(SummaryTables, AStepWhoseCommitFailsLeavesNoTransactionOpen)
 {
     const auto rows = test::RandomRows(9, QDate(2009, 1, 1), QDateTime(QDate(2009, 6, 20), QTime(14, 0)), 500);

@@ -398,11 +398,14 @@ TEST_F(ActivityStoreTest, ASegmentIsStoredWholeOrNotAtAllAndAFailureShowsInTheSt
     EXPECT_FALSE(status.recording);
     EXPECT_TRUE(status.reason.contains("no room for Browser")) << status.reason.toStdString();
 
+    // The failed segment was kept and goes in, whole, with the next one.
     ASSERT_FALSE(db.Db().Exec("DROP TRIGGER no_browser"));
     Tick(clock, {&copy}, 300);
     EXPECT_TRUE(copy.mgr->Status().recording) << copy.mgr->Status().reason.toStdString();
     EXPECT_EQ(db.Column("SELECT app || '|' || stamp || '|' || secsActive FROM processes ORDER BY rowid"),
-              (QStringList{"Browser|2008-03-12 14:05:00|300"}));
+              (QStringList{"Editor|2008-03-12 14:00:00|100", "Browser|2008-03-12 14:00:00|199",
+                           "Browser|2008-03-12 14:05:00|300"}));
+    EXPECT_EQ(copy.mgr->PendingRows(), 0);
 }
 
 TEST_F(ActivityStoreTest, AReadOnlyStoreIsNotRecording)

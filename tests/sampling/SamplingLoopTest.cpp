@@ -3,6 +3,7 @@
 
 #include "SamplingTestFixture.h"
 #include "sampling/DebugLog.h"
+#include "support/ShimVfs.h"
 
 #include <QLocale>
 #include <clocale>
@@ -262,6 +263,43 @@ TEST_F(LoopTest, AFailedLookupGivesIdZeroAndAFailedWriteStillResetsTheSample)
     Tick(300, kEditor);
     EXPECT_EQ(SampleOf(kEditor)->ActiveSeconds(), 1) << "reset at the segment end, then one new second";
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes_gone"), 1);
+}
+
+TEST_F(LoopTest, SegmentsThatEndOnAFullDiskAreWrittenOnceThereIsRoomAgain)
+{
+    hw::test::ShimVfs vfs;
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    vfs.SetDiskFull(true);
+    Tick(300, kEditor);
+    Tick(200, kBrowser);
+    Tick(100, kMail);
+    EXPECT_EQ(Rows(), QStringList{});
+    EXPECT_EQ(mgr->PendingRows(), 4);
+    EXPECT_FALSE(mgr->Status().recording);
+    EXPECT_TRUE(mgr->Status().reason.contains("full")) << mgr->Status().reason.toStdString();
+
+    vfs.SetDiskFull(false);
+    Tick(300, kMail);
+    EXPECT_EQ(Rows(), (QStringList{"Editor|2008-03-12 10:00:00|299", "Editor|2008-03-12 10:05:00|1",
+                                   "Browser|2008-03-12 10:05:00|200", "Mail|2008-03-12 10:05:00|99",
+                                   "Mail|2008-03-12 10:10:00|300"}));
+    EXPECT_EQ(mgr->PendingRows(), 0);
+    EXPECT_TRUE(mgr->Status().recording) << mgr->Status().reason.toStdString();
+}
+
+TEST_F(LoopTest, AStoreThatNeverTakesAWriteAgainKeepsOnlyTheLatestHour)
+{
+    hw::test::ShimVfs vfs;
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    vfs.SetDiskFull(true);
+    Tick(300 * 20, kEditor); // twenty segments end: 10:00 to 11:35
+    EXPECT_EQ(mgr->PendingRows(), hw::HourwiseMgr::kPendingSegments);
+    vfs.SetDiskFull(false);
+    Tick(300, kEditor);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), hw::HourwiseMgr::kPendingSegments + 1);
+    EXPECT_EQ(rows.first(), "Editor|2008-03-12 10:40:00|300") << "the oldest eight segments were dropped";
+    EXPECT_EQ(rows.last(), "Editor|2008-03-12 11:40:00|300");
 }
 
 TEST_F(LoopTest, ADisplayThatGoesAwayEndsRecordingButNotTheSegments)
