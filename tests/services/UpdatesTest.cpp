@@ -169,6 +169,21 @@ TEST_F(UpdatesTest, QuittingBreaksTheCheckOffAtTheNextTick)
     quitting = true;
     HW_WAIT_FOR(check.isNull());
     HW_WAIT_FOR((server.closedUnanswered) == (1));
+    EXPECT_TRUE(alerts.isEmpty()) << "a quit is no error to report: " << alerts[0].message.toStdString();
+}
+
+TEST_F(UpdatesTest, AnOfferLeftByAQuitOpensNothing)
+{
+    server.Answer({200, "2.0;x;dl/file.deb"});
+    // The program quits while the offer is open; the alert comes back with its default.
+    env.alert = [this](const Alert& alert) {
+        alerts.append(alert);
+        quitting = true;
+        return 0;
+    };
+    ASSERT_TRUE(Run(false));
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(UpdatesTest, ClientErrorsInBothModes)
