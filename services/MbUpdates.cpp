@@ -107,7 +107,10 @@ void MbUpdates::PageReceived(int status, const QByteArray& body, bool overflowed
 {
     if (mEnded)
         return;
-    const QString text = QString::fromUtf8(body);
+    // A server script that echoes its line ends the reply with a line break; blanks
+    // and line ends around the reply are no part of it. Inside it they stay, and a
+    // download path holding one is still refused.
+    const QString text = QString::fromUtf8(body).trimmed();
     const bool error = status >= 300 || overflowed || text.size() > kMaxOfferLength;
     if ((!bPassive || !error) && !Quitting())
         UserFeedback(error, text);
