@@ -263,15 +263,37 @@ void App::Close()
 
 void App::Quit()
 {
-    if (mClosed)
-        return;
+    // Every call goes to the end, also one that comes after a quit that something held
+    // up: only Close's work is done once.
     CancelClose();
+    CloseWindows();
+    Close();
+    // Not QCoreApplication::quit: that asks every window to close first and gives up
+    // when one refuses (a form still sending says "Canceled" and stays). exit ends
+    // every running loop, the nested ones of modal dialogs included, and a loop
+    // entered after it returns at once, so an alert that would open later cannot hold
+    // the program either.
+    QCoreApplication::exit(0);
+}
+
+void App::CloseWindows()
+{
+    // The monitor window stores its place and its selections as it closes: before the
+    // settings are saved.
     if (mMonitor)
         mMonitor->close();
-    if (mBlindNotice)
-        mBlindNotice->close();
-    Close();
-    QCoreApplication::quit();
+    // Then every other window of ours, modal or not. A window that refuses to close is
+    // hidden: a quit is never refused.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::Desktop)
+            windows << w;
+    for (const QPointer<QWidget>& w : windows) {
+        if (w && w->isVisible())
+            w->close();
+        if (w && w->isVisible())
+            w->hide();
+    }
 }
 
 void App::ShowMonitor()
@@ -312,7 +334,6 @@ void App::NoticeBlind()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
-    mBlindNotice = box;
 }
 
 void App::ShowCritical(const QString& message)

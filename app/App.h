@@ -58,8 +58,10 @@ public:
     bool CancelClose();
     void Close();
 
-    // The whole quit sequence, once: veto handler, windows close, Close, then the
-    // event loop ends. Every quit path (menu, signals, session end) lands here.
+    // The whole quit sequence: veto handler, every window closes, Close, then every
+    // running event loop ends and the program exits with status 0. Every quit path
+    // (menu, signals, session end) lands here; nothing can refuse it, and a second
+    // call still ends the loops.
     void Quit();
 
     bool IsQuitting = false;
@@ -99,6 +101,7 @@ public:
 
 private:
     void RestoreViewChecks();
+    void CloseWindows();
     void OpenHelp();
     void ShowAlert(const QString& text);
     // The Edit items work on the text field that has the focus.
@@ -117,7 +120,6 @@ private:
     std::unique_ptr<HourwiseReports> mReports;
     std::unique_ptr<DerivedTablesBuilder> mBuilder;
     QPointer<MonitorWnd> mMonitor;
-    QPointer<QWidget> mBlindNotice;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;
     QStringList mAlerts;

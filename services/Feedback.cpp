@@ -374,7 +374,23 @@ void Feedback::CancelPB_Action()
 
 void Feedback::reject()
 {
+    // Cancel keeps the form up while a report is being sent; a quit closes it all the
+    // same, and the report is not sent.
+    if (mEnv.isQuitting && mEnv.isQuitting()) {
+        Abandon();
+        return;
+    }
     CancelPB_Action();
+}
+
+void Feedback::Abandon()
+{
+    // The request is broken off without an outcome: nothing of the form runs after this.
+    qDeleteAll(findChildren<BoundedReply*>(Qt::FindDirectChildrenOnly));
+    IsConnecting = false;
+    mDone = true;
+    Timer1->stop();
+    hide();
 }
 
 void Feedback::ClearPB_Action()

@@ -86,12 +86,15 @@ public:
     QTimer* Timer1 = nullptr;
 
 public slots:
-    // The cancel key and the window's close box act as the Cancel button.
+    // The cancel key and the window's close box act as the Cancel button, except while
+    // the program quits: then the form closes even during a submission.
     void reject() override;
 
 private:
     void BuildControls();
     void SetFormEnabled(bool enabled);
+    // Drops a submission in flight and hides the form for good.
+    void Abandon();
     void Mark(QLabel* label, const QColor& color);
 
     ServicesEnv mEnv;

@@ -107,9 +107,12 @@ void MbUpdates::PageReceived(int status, const QByteArray& body, bool overflowed
 {
     if (mEnded)
         return;
-    const QString text = QString::fromUtf8(body);
+    // A server script that echoes its line ends the reply with a line break; blanks
+    // and line ends around the reply are no part of it. Inside it they stay, and a
+    // download path holding one is still refused.
+    const QString text = QString::fromUtf8(body).trimmed();
     const bool error = status >= 300 || overflowed || text.size() > kMaxOfferLength;
-    if (!bPassive || !error)
+    if ((!bPassive || !error) && !Quitting())
         UserFeedback(error, text);
     DisableTimeout();
     End();
@@ -119,7 +122,8 @@ void MbUpdates::ErrorReceived(int code)
 {
     if (mEnded)
         return;
-    if (!bPassive)
+    // A quit breaks the request off: that is no error to tell anyone about.
+    if (!bPassive && !Quitting())
         UserFeedback(true, QStringLiteral("Error Code: ") + QString::number(code));
     DisableTimeout();
     End();
@@ -146,6 +150,9 @@ void MbUpdates::UserFeedback(bool error, const QString& text)
         return;
     }
     const int answer = Ask(OfferAlert(fields[0]));
+    // The program quit while the offer was open: nothing opens after it.
+    if (Quitting())
+        return;
     const std::optional<QUrl> base = VendorUrl::CheckedBase(mEnv.vendorUrl);
     if (!base)
         return;
@@ -173,6 +180,11 @@ Alert MbUpdates::OfferAlert(const QString& version)
     alert.defaultButton = 0;
     alert.cancelButton = 1;
     return alert;
+}
+
+bool MbUpdates::Quitting() const
+{
+    return mEnv.isQuitting && mEnv.isQuitting();
 }
 
 void MbUpdates::DisableTimeout()

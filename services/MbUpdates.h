@@ -67,6 +67,7 @@ private:
     void ErrorReceived(int code);
     void End();
     int Ask(const Alert& alert);
+    bool Quitting() const;
 
     ServicesEnv mEnv;
     QNetworkAccessManager* mNam = nullptr;

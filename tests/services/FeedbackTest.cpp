@@ -399,6 +399,24 @@ TEST_F(FeedbackTest, ALateErrorAfterCancelShowsItsText)
     EXPECT_TRUE(form);
 }
 
+TEST_F(FeedbackTest, AQuitDuringASubmissionClosesTheFormUnsent)
+{
+    server.Answer({200, {}, true});
+    ServicesContext context{env};
+    Feedback* f = ShowFeedback(context);
+    form = f;
+    FillValid(1);
+    f->SubmitPB->click();
+    HW_WAIT_FOR((server.requests.size()) == (1));
+    quitting = true;
+    EXPECT_TRUE(f->close()) << "the form refused to close while the program quits";
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->IsConnecting);
+    // The request is broken off, and its answer, should one still come, reaches nobody.
+    HW_WAIT_FOR((server.closedUnanswered) == (1));
+    HW_WAIT_FOR(!form);
+}
+
 TEST_F(FeedbackTest, AReplyAfterTheFormIsGoneTouchesNothing)
 {
     server.Answer({200, {}, true});

@@ -4,6 +4,7 @@
 #include "ServicesFixture.h"
 #include "services/MbUpdates.h"
 #include "services/Services.h"
+#include "support/QtPrinters.h"
 
 #include <QNetworkInformation>
 #include <QPointer>
@@ -76,6 +77,49 @@ TEST_F(UpdatesTest, AnOfferOfThreeFieldsDownloadsFromTheVendor)
     answer = 1; // Cancel
     ASSERT_TRUE(Run(false));
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdatesTest, BlanksAndLineEndsAroundTheReplyAreNoPartOfIt)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+        QByteArray opens; // empty: refused, with the error alert
+    } cases[] = {
+        {"echoed line", "2.0;x;dl/file.deb\n", "/dl/file.deb"},
+        {"CR LF", "2.0;x;dl/file.deb\r\n", "/dl/file.deb"},
+        {"blanks and tabs both sides", " \t2.0;x;dl/file.deb \r\n\n", "/dl/file.deb"},
+        // The limit is on the reply, not on its line end.
+        {"32 characters and a line end", "2.0;x;dl/" + QByteArray(23, 'f') + "\n", "/dl/" + QByteArray(23, 'f')},
+        {"a blank inside the path", "2.0;x;dl/fi le.deb\n", {}},
+        {"a line end inside the path", "2.0;x;dl/\nfile.deb\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Answer({200, c.body});
+        alerts.clear();
+        opened.clear();
+        answer = 0; // Download
+        ASSERT_TRUE(Run(false));
+        ASSERT_GE(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].message, QStringLiteral("Hourwright 2.0 is now available."));
+        if (!c.opens.isEmpty()) {
+            EXPECT_EQ(alerts.size(), 1);
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened[0].toString(), Base() + QString::fromLatin1(c.opens));
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+            ASSERT_EQ(alerts.size(), 2);
+            EXPECT_EQ(alerts[1].message, MbUpdates::ErrorAlertText() + "\n" + QString::fromUtf8(c.body).trimmed());
+        }
+    }
+
+    // Only blanks: no newer version.
+    server.Answer({200, " \r\n"});
+    alerts.clear();
+    ASSERT_TRUE(Run(false));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("No updates for Hourwright at this time."));
 }
 
 TEST_F(UpdatesTest, AnOfferOfOneFieldOpensTheRoot)
@@ -169,6 +213,21 @@ TEST_F(UpdatesTest, QuittingBreaksTheCheckOffAtTheNextTick)
     quitting = true;
     HW_WAIT_FOR(check.isNull());
     HW_WAIT_FOR((server.closedUnanswered) == (1));
+    EXPECT_TRUE(alerts.isEmpty()) << "a quit is no error to report: " << alerts[0].message.toStdString();
+}
+
+TEST_F(UpdatesTest, AnOfferLeftByAQuitOpensNothing)
+{
+    server.Answer({200, "2.0;x;dl/file.deb"});
+    // The program quits while the offer is open; the alert comes back with its default.
+    env.alert = [this](const Alert& alert) {
+        alerts.append(alert);
+        quitting = true;
+        return 0;
+    };
+    ASSERT_TRUE(Run(false));
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(UpdatesTest, ClientErrorsInBothModes)
