@@ -66,8 +66,10 @@ QByteArray gDisplayProblem;
 void NoWindowInsteadOfAbort(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && gMakingApplication) {
-        const QByteArray why = gDisplayProblem.isEmpty() ? QByteArrayLiteral("no display could be used")
-                                                         : gDisplayProblem;
+        // The toolkit's own last word is a paragraph about plugins; its first line
+        // is the reason when no display warning came before it.
+        const QByteArray why = !gDisplayProblem.isEmpty() ? gDisplayProblem
+                                                          : message.section(QLatin1Char('\n'), 0, 0).trimmed().toLocal8Bit();
         std::fprintf(stderr, kNoWindow, why.constData());
         std::fflush(stderr);
         std::_Exit(1);
