@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Apv.h"
+#include "app/StandardOptions.h"
 #include "platform/Clock.h"
 #include "reports/ReadOnlyStore.h"
 #include "reports/ReportExport.h"
@@ -24,37 +25,12 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArgument = 2;
 
-const char kHelp[] =
-    "Usage: hourwright [COMMAND [OPTIONS]]\n"
-    "\n"
-    "Without a command the monitor window opens and recording starts; a second\n"
-    "launch shows the running copy's window.\n"
-    "  --version           print the version and exit\n"
-    "The commands read the activity store and change nothing in it; they run\n"
-    "beside a recording copy and without a display.\n"
-    "\n"
-    "Commands:\n"
-    "  report    the application report of a range: one line per application,\n"
-    "            longest active time first, and the totals\n"
-    "            [--range NAME] [--category NAME] [--search TEXT]\n"
-    "            [--format table|csv|json]   (table by default)\n"
-    "  timeline  the timeline series of a range, one point per bucket\n"
-    "            [--range NAME] [--search TEXT] [--format csv|json]   (csv by default)\n"
-    "  export    every stored row with its category, in time order\n"
-    "            [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--format csv|json]   (csv by default)\n"
-    "\n"
-    "Options of every command:\n"
-    "  --store FILE        read this store instead of the one in the configuration folder\n"
-    "  --now DATE-TIME     compute the ranges as of this local time (YYYY-MM-DDTHH:MM:SS)\n"
-    "  -h, --help          show this text\n"
-    "\n"
-    "Ranges (--range, today by default): today, yesterday, this-week, last-week,\n"
-    "  this-month, last-month, this-year, last-year, sundays, mondays, tuesdays,\n"
-    "  wednesdays, thursdays, fridays, saturdays, weekdays, weekends\n"
-    "Categories (--category, all by default): all, general, professional, office,\n"
-    "  communication, entertainment, utilities, games\n"
-    "--search keeps the applications whose names contain the text, as the window's\n"
-    "  search field does (% and _ act as wildcards).\n";
+// How long a command waits, by default, for a program that keeps the store while
+// it writes: a recording copy commits in milliseconds, a tool that rewrites the
+// whole file may take seconds.
+constexpr double kDefaultWaitSeconds = 10;
+// The first look at a busy store is this short; a longer wait is announced first.
+constexpr int kFirstLookMs = 500;
 
 void PrintError(const QString& message)
 {
@@ -90,6 +66,7 @@ struct Parsed {
     std::optional<QDate> from, to;
     QString store;
     std::optional<QDateTime> now;
+    double waitSeconds = kDefaultWaitSeconds;
 };
 
 // Parses the arguments of one command; an error text on a bad argument.
@@ -106,7 +83,8 @@ std::optional<Parsed> Parse(const QStringList& args, QString* error, bool* help)
     const QCommandLineOption toOpt(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
     const QCommandLineOption storeOpt(QStringLiteral("store"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption nowOpt(QStringLiteral("now"), QString(), QStringLiteral("DATE-TIME"));
-    parser.addOptions({helpOpt, rangeOpt, categoryOpt, searchOpt, formatOpt, fromOpt, toOpt, storeOpt, nowOpt});
+    const QCommandLineOption waitOpt(QStringLiteral("wait"), QString(), QStringLiteral("SECONDS"));
+    parser.addOptions({helpOpt, rangeOpt, categoryOpt, searchOpt, formatOpt, fromOpt, toOpt, storeOpt, nowOpt, waitOpt});
     parser.addPositionalArgument(QStringLiteral("command"), QString());
 
     if (!parser.parse(args)) {
@@ -205,8 +183,53 @@ std::optional<Parsed> Parse(const QStringList& args, QString* error, bool* help)
         }
         p.now = t;
     }
+    if (parser.isSet(waitOpt)) {
+        bool ok = false;
+        const double seconds = parser.value(waitOpt).toDouble(&ok);
+        if (!ok || !(seconds >= 0 && seconds <= 3600)) {
+            *error = QStringLiteral("--wait wants a number of seconds from 0 to 3600, not '%1'").arg(parser.value(waitOpt));
+            return std::nullopt;
+        }
+        p.waitSeconds = seconds;
+    }
     p.store = parser.isSet(storeOpt) ? parser.value(storeOpt) : DefaultStorePath();
     return p;
+}
+
+QString WaitText(double seconds) { return QString::number(seconds, 'g', 4) + QStringLiteral(" s"); }
+
+// The store's error that ended a read, in words that say what to do about it.
+QString ReadFailure(const Parsed& p, const sql::Error& e)
+{
+    if (IsBusy(e))
+        return QStringLiteral("the activity store %1 is busy: another program is writing it and did not let go "
+                              "within %2; try again later, or wait longer with --wait")
+            .arg(p.store, WaitText(p.waitSeconds));
+    if (IsDamage(e))
+        return QStringLiteral("the activity store %1 is damaged: %2").arg(p.store, e.message);
+    return QStringLiteral("cannot read the activity store %1: %2").arg(p.store, e.message);
+}
+
+// Opens the store; a store that another program keeps busy past a first short look
+// is announced, then waited for up to the rest of --wait.
+std::unique_ptr<ReadOnlyStore> OpenStore(const Parsed& p, const Clock& clock, QString* error)
+{
+    const int waitMs = int(p.waitSeconds * 1000);
+    bool busy = false;
+    auto store = ReadOnlyStore::Open(p.store, clock, error, std::min(waitMs, kFirstLookMs), &busy);
+    if (!store && busy && waitMs > kFirstLookMs) {
+        PrintError(QStringLiteral("the activity store %1 is busy: another program is writing it; waiting up to %2")
+                       .arg(p.store, WaitText(p.waitSeconds)));
+        store = ReadOnlyStore::Open(p.store, clock, error, waitMs - kFirstLookMs, &busy);
+    }
+    if (store) {
+        // The reports' own reads wait as long as the open may have.
+        store->Db().Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+        return store;
+    }
+    if (busy)
+        *error = ReadFailure(p, sql::Error{5, QString()});
+    return nullptr;
 }
 
 } // namespace
@@ -219,7 +242,7 @@ bool IsCommandLine(int argc, char** argv)
     for (const char* c : kCommands)
         if (std::strcmp(first, c) == 0)
             return true;
-    return std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 || std::strcmp(first, "help") == 0;
+    return std::strcmp(first, "help") == 0;
 }
 
 int RunCommandLine(int argc, char** argv)
@@ -230,14 +253,14 @@ int RunCommandLine(int argc, char** argv)
 
     QStringList args = QCoreApplication::arguments();
     if (args.value(1) == QLatin1String("help")) {
-        std::fputs(kHelp, stdout);
+        std::fputs(HelpText(), stdout);
         return FinishOutput() ? kDone : kFailed;
     }
     QString error;
     bool help = false;
     const auto parsed = Parse(args, &error, &help);
     if (help) {
-        std::fputs(kHelp, stdout);
+        std::fputs(HelpText(), stdout);
         return FinishOutput() ? kDone : kFailed;
     }
     if (!parsed) {
@@ -250,7 +273,18 @@ int RunCommandLine(int argc, char** argv)
     FakeClock fixedClock(p.now.value_or(QDateTime()));
     const Clock& clock = p.now ? static_cast<const Clock&>(fixedClock) : systemClock;
 
-    const auto store = ReadOnlyStore::Open(p.store, clock, &error);
+    // Stamps name days of years 1 to 9999: a period wholly before them holds no row
+    // and has no dates to show; saying so beats an empty report of nothing.
+    if (p.command != QLatin1String("export")) {
+        const QDate today = clock.Now().date();
+        if (const auto period = PeriodOf(p.range, today); period && !PeriodCanHoldRows(*period)) {
+            PrintError(QStringLiteral("there is no %1 as of %2: it would lie before %3, the first day a store can hold")
+                           .arg(RangeName(p.range), today.toString(Qt::ISODate), FirstStampDay().toString(Qt::ISODate)));
+            return kBadArgument;
+        }
+    }
+
+    const auto store = OpenStore(p, clock, &error);
     if (!store) {
         PrintError(error);
         return kFailed;
@@ -260,10 +294,19 @@ int RunCommandLine(int argc, char** argv)
     bool written = true;
     if (p.command == QLatin1String("report")) {
         const ReportRun run = RunReport(store->Reports(), p.range, p.typeFilter, p.search);
+        // A report cut short by the store is no report: nothing is printed.
+        if (run.error) {
+            PrintError(ReadFailure(p, run.error));
+            return kFailed;
+        }
         const QByteArray bytes = FormatReport(run, p.format);
         written = WriteOut(std::string_view(bytes.constData(), size_t(bytes.size())));
     } else if (p.command == QLatin1String("timeline")) {
         const TimelineRun run = RunTimeline(store->Reports(), p.range, p.search);
+        if (run.error) {
+            PrintError(ReadFailure(p, run.error));
+            return kFailed;
+        }
         const QByteArray bytes = FormatTimeline(run, p.format);
         written = WriteOut(std::string_view(bytes.constData(), size_t(bytes.size())));
     } else {
@@ -272,9 +315,13 @@ int RunCommandLine(int argc, char** argv)
         options.to = p.to;
         options.format = p.format;
         qint64 rows = 0;
-        if (!ExportRows(store->Db(), options, WriteOut, &rows, &error)) {
-            PrintError(error == QLatin1String("the output was closed") ? QStringLiteral("cannot write the output")
-                                                                        : QStringLiteral("export failed: %1").arg(error));
+        sql::Error readError;
+        if (!ExportRows(store->Db(), options, WriteOut, &rows, &error, &readError)) {
+            if (readError)
+                PrintError(QStringLiteral("export failed: %1").arg(ReadFailure(p, readError)));
+            else
+                PrintError(error == QLatin1String("the output was closed") ? QStringLiteral("cannot write the output")
+                                                                            : QStringLiteral("export failed: %1").arg(error));
             return kFailed;
         }
     }

@@ -19,6 +19,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +42,44 @@ void CloseOnLostDisplay(QtMsgType type, const QMessageLogContext& context, const
     }
 }
 
+const char kNoWindow[] = "hourwright: the monitor window cannot open: %s.\n"
+                         "Start Hourwright in a desktop session; the commands (report, timeline, export)\n"
+                         "work without a display (see hourwright --help).\n";
+
+bool HasPlatformOption(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0
+            || std::strncmp(argv[i], "-platform=", 10) == 0 || std::strncmp(argv[i], "--platform=", 11) == 0)
+            return true;
+    return false;
+}
+
+// When the toolkit finds no display it can use, it says so in a warning and then
+// ends the process with an abort. Here the abort becomes the program's own answer:
+// a plain reason and status 1. Only while the application object is being made;
+// nothing of the store is open yet.
+std::atomic<bool> gMakingApplication = false;
+QtMessageHandler gStartHandler = nullptr;
+QByteArray gDisplayProblem;
+
+void NoWindowInsteadOfAbort(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && gMakingApplication) {
+        // The toolkit's own last word is a paragraph about plugins; its first line
+        // is the reason when no display warning came before it.
+        const QByteArray why = !gDisplayProblem.isEmpty() ? gDisplayProblem
+                                                          : message.section(QLatin1Char('\n'), 0, 0).trimmed().toLocal8Bit();
+        std::fprintf(stderr, kNoWindow, why.constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (gMakingApplication && message.contains(QLatin1String("could not connect to display")))
+        gDisplayProblem = message.trimmed().toLocal8Bit();
+    if (gStartHandler)
+        gStartHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -48,7 +88,8 @@ int main(int argc, char* argv[])
     if (hw::IsCommandLine(argc, argv))
         return hw::RunCommandLine(argc, argv);
 
-    // --help and --version need neither a display nor the store.
+    // --help and --version need neither a display nor the store; an option nobody
+    // knows ends here too, before anything starts.
     if (const std::optional<int> status = hw::HandleStandardOptions(argc, argv))
         return *status;
 
@@ -68,7 +109,19 @@ int main(int argc, char* argv[])
         break;
     }
 
+    // Without any display the toolkit would abort; the user hears why instead. A
+    // platform chosen on purpose (offscreen, or one named on the command line) is
+    // left to the toolkit, whose failure is caught below.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !HasPlatformOption(argc, argv)
+        && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, kNoWindow, "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        return 1;
+    }
+    gMakingApplication = true;
+    gStartHandler = qInstallMessageHandler(NoWindowInsteadOfAbort);
     QApplication qapp(argc, argv);
+    qInstallMessageHandler(gStartHandler);
+    gMakingApplication = false;
     QApplication::setApplicationName(hw::Apv::AppName());
     QApplication::setApplicationVersion(hw::Apv::VersionString());
     QApplication::setDesktopFileName(QStringLiteral("hourwright"));

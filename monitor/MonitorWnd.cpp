@@ -414,8 +414,16 @@ void MonitorWnd::UpdateStatus()
     if (!mEnv.mgr)
         return;
     const HourwiseMgr::RecordingStatus s = mEnv.mgr->Status();
-    const bool show = !s.recording;
-    mStatusST->setText(show ? QStringLiteral("Not recording: %1").arg(s.reason) : QString());
+    // A damaged store stops the recording, and the status says so; any other read
+    // error is told too, so that empty lists are never taken for a quiet day.
+    const sql::Error readError = mEnv.reports && mEnv.mgr->IsStoreOpen() ? mEnv.reports->LastReadError() : sql::Error{};
+    QString text;
+    if (!s.recording)
+        text = QStringLiteral("Not recording: %1").arg(s.reason);
+    else if (readError)
+        text = QStringLiteral("The activity store could not be read: %1").arg(readError.message);
+    const bool show = !text.isEmpty();
+    mStatusST->setText(text);
     if (show != !mStatusST->isHidden()) {
         mStatusST->setVisible(show);
         LayoutContent();

@@ -141,7 +141,7 @@ const QString kSumsSelect = QStringLiteral(
 SqlFragment PeriodCondition(const QString& column, const PeriodBounds& p)
 {
     return {QLatin1Char(' ') + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? "),
-            {p.first.toString(QStringLiteral("yyyy-MM-dd")), p.next.toString(QStringLiteral("yyyy-MM-dd"))}};
+            {DayBoundText(p.first), DayBoundText(p.next)}};
 }
 
 bool IsWeekdayRange(int range)

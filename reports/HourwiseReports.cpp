@@ -33,6 +33,7 @@ SqlFragment HourwiseReports::ApplicationQuery(int range, const QString& search) 
 
 QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QString& search)
 {
+    mReadError = {};
     QMap<QString, AppStats> table;
     sql::Error error;
     sql::Statement st = ApplicationQuery(range, search).Prepare(mMgr.Db, &error);
@@ -49,8 +50,11 @@ QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QStri
     }
     if (!error)
         error = st.LastError();
-    if (error)
-        DebugMsg(error.Text());
+    if (error) {
+        // Part of the rows may have been read before the error: none of them is shown.
+        NoteReadError(error);
+        return {};
+    }
 
     if (!LiveFlag(range, mClock.Now().date()))
         return table;
@@ -105,6 +109,11 @@ QList<AppStats> HourwiseReports::ListedLines(int range, int typeFilter, const QS
         AppTotals.ActiveOther += e.ActiveOther;
         AppTotals.ActiveCPU += e.ActiveCPU;
     }
+    if (mReadError) {
+        // The categories could not be read: the filter would be a guess.
+        AppTotals = AppStats();
+        return {};
+    }
     if (!listed.isEmpty())
         AppTotals.ActiveCPU /= listed.size();
     return listed;
@@ -134,13 +143,16 @@ int HourwiseReports::GetAppType(const QString& name, bool reload)
         if (!error)
             error = st.LastError();
         if (error)
-            DebugMsg(error.Text());
+            NoteReadError(error);
     }
     return TypeList->value(name, 6);
 }
 
 void HourwiseReports::SetAppType(const QString& name, int code)
 {
+    // A damaged store is written no more, not even a category.
+    if (mMgr.IsStoreDamaged())
+        return;
     const SqlFragment update{QStringLiteral("UPDATE apptypes SET type=? WHERE app=?"), {code, name}};
     sql::Error error;
     sql::Statement st = update.Prepare(mMgr.Db, &error);
@@ -157,7 +169,7 @@ std::optional<std::vector<TimelineRow>> HourwiseReports::RunTimelineQuery(const 
     sql::Error error;
     sql::Statement st = query.Prepare(mMgr.Db, &error);
     if (error) {
-        DebugMsg(error.Text());
+        NoteReadError(error);
         return std::nullopt;
     }
     std::vector<TimelineRow> rows;
@@ -173,14 +185,22 @@ std::optional<std::vector<TimelineRow>> HourwiseReports::RunTimelineQuery(const 
         rows.push_back(r);
     }
     if (st.LastError()) {
-        DebugMsg(st.LastError().Text());
+        NoteReadError(st.LastError());
         return std::nullopt;
     }
     return rows;
 }
 
+void HourwiseReports::NoteReadError(const sql::Error& error)
+{
+    DebugMsg(error.Text());
+    mReadError = error;
+    mMgr.NoteStoreError(error);
+}
+
 void HourwiseReports::LoadDataTimeline(int range, const QString& search)
 {
+    mReadError = {};
     TimelineObj.SetEnvironment(range, search);
     std::optional<SqlFragment> query;
     if (UsesDerivedTables())

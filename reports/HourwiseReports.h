@@ -4,6 +4,7 @@
 // store and the live samples of one HourwiseMgr and takes "now" from a clock.
 
 #include "platform/Clock.h"
+#include "platform/Sqlite.h"
 #include "reports/AppStats.h"
 #include "reports/SqlFragment.h"
 #include "reports/Timeline.h"
@@ -53,16 +54,25 @@ public:
     // "Now" as the reports see it.
     QDateTime Now() const { return mClock.Now(); }
 
+    // The store's error that cut the latest report or timeline short (damaged pages,
+    // a busy store), none when it read through. A report that failed lists nothing
+    // and its timeline holds no series: a failure never shows as a quiet period.
+    const sql::Error& LastReadError() const { return mReadError; }
+
     AppStats AppTotals;
     std::optional<QMap<QString, int>> TypeList;
     Timeline TimelineObj;
 
 private:
     std::optional<std::vector<TimelineRow>> RunTimelineQuery(const SqlFragment& query);
+    // Keeps a read error for LastReadError and tells the sampling module, which stops
+    // writing into a store found damaged.
+    void NoteReadError(const sql::Error& error);
 
     HourwiseMgr& mMgr;
     const Clock& mClock;
     const DerivedTables* mDerived = nullptr;
+    sql::Error mReadError;
 };
 
 } // namespace hw

@@ -1,14 +1,31 @@
 #include "reports/RangeCondition.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace hw {
 
 namespace {
-QString StampText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
-
 char32_t FoldAscii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 } // namespace
+
+QDate FirstStampDay() { return QDate(1, 1, 1); }
+QDate LastStampDay() { return QDate(9999, 12, 31); }
+
+bool PeriodCanHoldRows(const PeriodBounds& p) { return p.next > FirstStampDay() && p.first <= LastStampDay(); }
+
+QString DayBoundText(const QDate& day)
+{
+    // Written with five digits, the year after the last would sort before it as text.
+    if (day > LastStampDay())
+        return QStringLiteral("9999-12-31 24:00:00");
+    return std::max(day, FirstStampDay()).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString StampBoundText(const QDate& day)
+{
+    return day > LastStampDay() ? DayBoundText(day) : DayBoundText(day) + QStringLiteral(" 00:00:00");
+}
 
 QString RangeLabel(int range)
 {
@@ -60,7 +77,7 @@ SqlFragment FormatRangeCondition(int range, const QString& c, const QDateTime& n
 {
     if (const auto p = PeriodOf(range, now.date()))
         return {QLatin1Char(' ') + c + QStringLiteral(" >= ? AND ") + c + QStringLiteral(" < ? "),
-                {StampText(p->first), StampText(p->next)}};
+                {StampBoundText(p->first), StampBoundText(p->next)}};
     if (range >= kSundays && range <= kSaturdays)
         return {QLatin1Char(' ') + c + QLatin1Char('=') + QString::number(range) + QLatin1Char(' '), {}};
     if (range == kWeekdays)

@@ -44,6 +44,21 @@ struct PeriodBounds {
 // The period of a date range (8 to 15) relative to today; nothing for the others.
 std::optional<PeriodBounds> PeriodOf(int range, const QDate& today);
 
+// The first and the last day a stored stamp can name: stamps are text with a
+// four-digit year, and they are compared as text.
+QDate FirstStampDay();
+QDate LastStampDay();
+// Whether any day of a period lies within those days. A period before the first
+// day (last year, as of 1 January of year 1) cannot hold a row and is no period.
+bool PeriodCanHoldRows(const PeriodBounds& period);
+// A bound of a period as the text that stored stamps ("yyyy-MM-dd HH:mm:ss") and
+// the summaries' days and hours compare with: the day's first instant. A day past
+// the last one is "9999-12-31 24:00:00", the end of the last day in ISO 8601, which
+// sorts after every stored text; a day before the first is the first.
+QString StampBoundText(const QDate& day);
+// The same for the day and hour texts of the summaries: "yyyy-MM-dd".
+QString DayBoundText(const QDate& day);
+
 // The column a range's condition tests: "stamp" for the periods, "day_of_week"
 // for the weekday ranges, empty for an unknown id.
 QString RangeColumn(int range);

@@ -1,15 +1,30 @@
 #include "reports/ReadOnlyStore.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace hw {
 
-std::unique_ptr<ReadOnlyStore> ReadOnlyStore::Open(const QString& path, const Clock& clock, QString* error)
+std::unique_ptr<ReadOnlyStore> ReadOnlyStore::Open(const QString& path, const Clock& clock, QString* error,
+                                                   int busyTimeoutMs, bool* busy)
 {
+    if (busy)
+        *busy = false;
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return nullptr;
+    };
+    // A writer that keeps the store longer than the wait is not a sign of a bad file.
+    auto unreadable = [&](const sql::Error& e) {
+        if (IsBusy(e)) {
+            if (busy)
+                *busy = true;
+            return fail(QStringLiteral("the activity store %1 is busy: another program is writing it").arg(path));
+        }
+        if (IsDamage(e) && (e.code & 0xff) != 26)
+            return fail(QStringLiteral("the activity store %1 is damaged: %2").arg(path, e.message));
+        return fail(QStringLiteral("%1 is not a readable activity store: %2").arg(path, e.message));
     };
     const QFileInfo info(path);
     if (!info.exists())
@@ -28,12 +43,12 @@ std::unique_ptr<ReadOnlyStore> ReadOnlyStore::Open(const QString& path, const Cl
     if (sql::Error e = db.OpenReadOnly(path))
         return fail(QStringLiteral("cannot open %1: %2").arg(path, e.message));
     // A recording copy holds the file for a moment while it commits a segment.
-    db.Exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    db.Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, busyTimeoutMs)));
 
     sql::Error e;
     const QStringList tables = db.TableNames(&e);
     if (e)
-        return fail(QStringLiteral("%1 is not a readable activity store: %2").arg(path, e.message));
+        return unreadable(e);
     for (const char* t : {"processes", "apptypes"})
         if (!tables.contains(QLatin1String(t)))
             return fail(QStringLiteral("%1 is not an activity store (it has no %2 table)").arg(path, QLatin1String(t)));
@@ -46,7 +61,7 @@ std::unique_ptr<ReadOnlyStore> ReadOnlyStore::Open(const QString& path, const Cl
             e = st.LastError();
         }
         if (e)
-            return fail(QStringLiteral("%1 is not a readable activity store: %2").arg(path, e.message));
+            return unreadable(e);
     }
 
     store->mReports = std::make_unique<HourwiseReports>(*store->mMgr, clock);

@@ -18,8 +18,12 @@ namespace hw {
 class ReadOnlyStore {
 public:
     // Opens the store file at path. Nothing, with a one-line reason, when the file
-    // is missing, unreadable, not a database or not an activity store.
-    static std::unique_ptr<ReadOnlyStore> Open(const QString& path, const Clock& clock, QString* error);
+    // is missing, unreadable, not a database or not an activity store. Every read,
+    // this one and the reports' later ones, waits up to busyTimeoutMs for a program
+    // that holds the store for writing; busy tells whether the open failed because
+    // such a program did not let go in that time.
+    static std::unique_ptr<ReadOnlyStore> Open(const QString& path, const Clock& clock, QString* error,
+                                               int busyTimeoutMs = 5000, bool* busy = nullptr);
     ~ReadOnlyStore();
 
     HourwiseReports& Reports() { return *mReports; }

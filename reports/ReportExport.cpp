@@ -71,9 +71,21 @@ std::string_view View(const QByteArray& b) { return std::string_view(b.constData
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
+// The days of a range's period that a store can hold: a week that began before
+// year 1 is shown from its first day on.
+std::optional<PeriodBounds> ShownPeriod(int range, const QDate& today)
+{
+    auto p = PeriodOf(range, today);
+    if (p) {
+        p->first = std::max(p->first, FirstStampDay());
+        p->next = std::min(p->next, LastStampDay().addDays(1));
+    }
+    return p;
+}
+
 QJsonValue PeriodJson(int range, const QDate& today)
 {
-    const auto p = PeriodOf(range, today);
+    const auto p = ShownPeriod(range, today);
     if (!p)
         return QJsonValue(QJsonValue::Null);
     return QJsonObject{{QStringLiteral("first"), p->first.toString(Qt::ISODate)},
@@ -82,7 +94,7 @@ QJsonValue PeriodJson(int range, const QDate& today)
 
 QString PeriodText(int range, const QDate& today)
 {
-    const auto p = PeriodOf(range, today);
+    const auto p = ShownPeriod(range, today);
     if (!p)
         return QString();
     const QDate last = p->next.addDays(-1);
@@ -339,6 +351,7 @@ ReportRun RunReport(HourwiseReports& reports, int range, int typeFilter, const Q
     run.now = reports.Now();
     run.lines = reports.ListedLines(range, typeFilter, search);
     run.totals = reports.AppTotals;
+    run.error = reports.LastReadError();
     std::stable_sort(run.lines.begin(), run.lines.end(), [](const AppStats& a, const AppStats& b) {
         return a.ActiveSeconds > b.ActiveSeconds;
     });
@@ -379,6 +392,12 @@ QByteArray FormatReport(const ReportRun& run, ExportFormat format)
 
 bool WriteReportFile(const QString& path, const ReportRun& run, ExportFormat format, QString* error)
 {
+    // An empty report of a store that could not be read would look like a quiet period.
+    if (run.error) {
+        if (error)
+            *error = QStringLiteral("the activity store could not be read: %1").arg(run.error.message);
+        return false;
+    }
     return WriteFileAtomically(path, FormatReport(run, format), error);
 }
 
@@ -389,6 +408,7 @@ TimelineRun RunTimeline(HourwiseReports& reports, int range, const QString& sear
     run.search = search;
     run.now = reports.Now();
     reports.LoadDataTimeline(range, search);
+    run.error = reports.LastReadError();
     const Timeline& t = reports.TimelineObj;
     run.resolution = t.Resolution();
     const QDate today = run.now.date();
@@ -486,12 +506,18 @@ void AppendJsonString(std::string& out, std::string_view s)
 }
 
 bool ExportRows(sql::Database& db, const RowExportOptions& options,
-                const std::function<bool(std::string_view)>& sink, qint64* rowsOut, QString* error)
+                const std::function<bool(std::string_view)>& sink, qint64* rowsOut, QString* error,
+                sql::Error* readError)
 {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
+    };
+    auto failRead = [&](const sql::Error& e) {
+        if (readError)
+            *readError = e;
+        return fail(e.message);
     };
     qint64 rows = 0;
     if (rowsOut)
@@ -504,13 +530,13 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
         sql::Error e;
         sql::Statement st = db.Prepare(QStringLiteral("SELECT type, app FROM apptypes ORDER BY app"), &e);
         if (e)
-            return fail(e.message);
+            return failRead(e);
         while (st.Next()) {
             const std::string_view app = st.TextView(1);
             types.insert(QByteArray(app.data(), qsizetype(app.size())), int(st.Int(0)));
         }
         if (st.LastError())
-            return fail(st.LastError().message);
+            return failRead(st.LastError());
     }
     QHash<int, QByteArray> typeNames;
     auto typeName = [&](int code) -> const QByteArray& {
@@ -520,11 +546,10 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
         return *it;
     };
 
-    const QString from = options.from ? options.from->startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
-    // The first instant after the last day; stamps are compared as text, as the index orders them.
-    const std::string until = options.to
-        ? QDateTime(options.to->addDays(1), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()
-        : std::string();
+    // Stamps are compared as text, as the index orders them; the end is the first
+    // instant after the last day, past 9999-12-31 a text after every stamp.
+    const QString from = options.from ? StampBoundText(*options.from) : QString();
+    const std::string until = options.to ? StampBoundText(options.to->addDays(1)).toStdString() : std::string();
 
     // With the stamp index the rows come in batches, each its own short read, the
     // next one starting after the last (stamp, rowid) seen: a recording copy that
@@ -585,7 +610,7 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
         sql::Error e;
         sql::Statement st = db.Prepare(first ? firstSql : nextSql, &e);
         if (e)
-            return fail(e.message);
+            return failRead(e);
         QVariantList values;
         if (first)
             values = firstValues;
@@ -647,10 +672,10 @@ bool ExportRows(sql::Database& db, const RowExportOptions& options,
                 return fail(QStringLiteral("the output was closed"));
             }
         }
-        const sql::Error readError = st.LastError();
+        const sql::Error batchError = st.LastError();
         st = sql::Statement(); // ends the read before anything is written
-        if (readError)
-            return fail(readError.message);
+        if (batchError)
+            return failRead(batchError);
         if (!flush(false))
             return fail(QStringLiteral("the output was closed"));
         if (!batched || inBatch < qMax(1, options.batchRows))

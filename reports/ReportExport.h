@@ -51,6 +51,9 @@ struct ReportRun {
     QDateTime now;
     QList<AppStats> lines;
     AppStats totals;
+    // The store's error when the report could not be read; then lines and totals
+    // are empty and mean nothing.
+    sql::Error error;
 };
 ReportRun RunReport(HourwiseReports& reports, int range, int typeFilter, const QString& search);
 
@@ -67,7 +70,8 @@ double ShareOf(qint64 part, qint64 user);
 QByteArray FormatReport(const ReportRun& run, ExportFormat format);
 
 // Writes the report to a file (mode 0600, replaced whole); false with a message on
-// failure. The window's File > Export Report... ends here.
+// failure, also for a report whose store could not be read. The window's File >
+// Export Report... ends here.
 bool WriteReportFile(const QString& path, const ReportRun& run, ExportFormat format, QString* error);
 
 // The timeline series of a range as the timeline view holds them: one point per
@@ -83,6 +87,7 @@ struct TimelineRun {
     QDateTime now;
     int resolution = 0;
     QList<TimelinePoint> points;
+    sql::Error error; // as in ReportRun: no points when set
 };
 TimelineRun RunTimeline(HourwiseReports& reports, int range, const QString& search);
 QByteArray FormatTimeline(const TimelineRun& run, ExportFormat format);
@@ -94,14 +99,16 @@ QByteArray FormatTimeline(const TimelineRun& run, ExportFormat format);
 // batches even when the output is not being read. A store without the stamp index
 // (never opened by a copy that makes it) is read in one sorted pass instead.
 // sink returns false to stop (a closed pipe). Returns false with a message on a
-// read or write failure.
+// read or write failure; readError, when given, gets the store's own error of a
+// failed read (none for a failed write).
 struct RowExportOptions {
     std::optional<QDate> from, to;
     ExportFormat format = ExportFormat::Csv;
     int batchRows = 10000;
 };
 bool ExportRows(sql::Database& db, const RowExportOptions& options,
-                const std::function<bool(std::string_view)>& sink, qint64* rows, QString* error);
+                const std::function<bool(std::string_view)>& sink, qint64* rows, QString* error,
+                sql::Error* readError = nullptr);
 
 // A CSV field: quoted when it holds a separator, a quote or a line break, with its
 // quotes doubled. A text that a spreadsheet would take for a formula (it begins

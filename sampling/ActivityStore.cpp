@@ -94,18 +94,41 @@ bool StoreWriter::Acquire()
     return false;
 }
 
+bool IsDamage(const sql::Error& error)
+{
+    // The primary codes SQLITE_CORRUPT and SQLITE_NOTADB; extended codes keep them in
+    // the low byte.
+    const int primary = error.code & 0xff;
+    return primary == 11 || primary == 26;
+}
+
+bool IsBusy(const sql::Error& error)
+{
+    const int primary = error.code & 0xff;
+    return primary == 5 || primary == 6;
+}
+
+void StoreWriter::NoteDamage(const sql::Error& error)
+{
+    if (!IsDamage(error) || mDamage)
+        return;
+    DebugMsg(QStringLiteral("The store is damaged (%1); this copy writes nothing more into it.").arg(error.Text()));
+    mDamage = error;
+}
+
 void StoreWriter::Note(const sql::Error& err)
 {
     if (err)
         DebugMsg(err.Text());
     mLastFailure = err;
+    NoteDamage(err);
 }
 
 sql::Error StoreWriter::Write(const QString& statement, const QVariantList& values)
 {
     // Never retried: the lock is free again once the owner quits, but this copy's
     // samples overlap what the owner stored.
-    if (!mLock.IsHeld())
+    if (!mLock.IsHeld() || mDamage)
         return {};
     if (mInBatch && mBatchError)
         return mBatchError;
@@ -131,7 +154,7 @@ void StoreWriter::BeginBatch()
     Q_ASSERT(!mInBatch);
     mInBatch = true;
     mBatchError = {};
-    if (!mLock.IsHeld())
+    if (!mLock.IsHeld() || mDamage)
         return;
     // IMMEDIATE: the store is reserved for writing (waiting out readers) before the
     // first lookup, so the lookups and the inserts see one state of the store.
@@ -145,7 +168,7 @@ sql::Error StoreWriter::EndBatch()
     if (!mInBatch)
         return {};
     mInBatch = false;
-    if (!mLock.IsHeld())
+    if (!mLock.IsHeld() || (mDamage && !mDb.InTransaction()))
         return {};
     sql::Error err = mBatchError; // already told
     if (!err && (err = mDb.Exec(QStringLiteral("COMMIT"))))
@@ -156,6 +179,7 @@ sql::Error StoreWriter::EndBatch()
         mDb.Exec(QStringLiteral("ROLLBACK"));
     mLastFailure = err;
     mBatchError = {};
+    NoteDamage(err);
     return err;
 }
 

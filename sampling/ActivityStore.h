@@ -61,6 +61,12 @@ private:
 // program agrees on it without sharing anything else.
 QString WriteLockName();
 
+// Whether an error of the engine says the file itself is damaged: a page that is
+// not what it should be, or a header that is no database's.
+bool IsDamage(const sql::Error& error);
+// Whether it says another connection holds the store (SQLITE_BUSY, SQLITE_LOCKED).
+bool IsBusy(const sql::Error& error);
+
 // The one write path of the sampling engine. The store's write lock is tried once,
 // when the program starts (Acquire); a copy refused then writes nothing for the rest
 // of its life, also after the owner has quit, so that no second is ever stored twice.
@@ -88,6 +94,12 @@ public:
     // The error of the latest write or batch; none once a later one succeeded.
     const sql::Error& LastFailure() const { return mLastFailure; }
 
+    // A store found damaged (by a read or a write) is written no more for the rest of
+    // this run: a write into a broken file can spread the damage to pages that were
+    // whole, and nothing of what is stored may be lost.
+    void NoteDamage(const sql::Error& error);
+    const sql::Error& Damage() const { return mDamage; }
+
 private:
     void Note(const sql::Error& err);
 
@@ -96,6 +108,7 @@ private:
     bool mInBatch = false;
     sql::Error mBatchError;
     sql::Error mLastFailure;
+    sql::Error mDamage;
 };
 
 } // namespace hw

@@ -189,6 +189,10 @@ HourwiseMgr::RecordingStatus HourwiseMgr::Status() const
 {
     if (!Db.IsOpen() || !mWriter)
         return {false, QStringLiteral("the activity store is not open")};
+    if (const sql::Error& e = mWriter->Damage())
+        return {false, QStringLiteral("the activity store is damaged (%1). Nothing is written into it; quit, move "
+                                      "'%2' elsewhere to keep it, and Hourwright starts a new one.")
+                           .arg(e.message, QLatin1String(kDataFileName))};
     // The lock is only ever taken at start, so a copy without it never records.
     if (!mWriter->HoldsLock())
         return {false, mWriter->LockBusy()
@@ -201,6 +205,12 @@ HourwiseMgr::RecordingStatus HourwiseMgr::Status() const
     if (!CanSample())
         return {false, QStringLiteral("the front application cannot be seen on this desktop")};
     return {true, {}};
+}
+
+void HourwiseMgr::NoteStoreError(const sql::Error& error)
+{
+    if (mWriter)
+        mWriter->NoteDamage(error);
 }
 
 void HourwiseMgr::Critical(const QString& message)

@@ -81,6 +81,11 @@ public:
 
     void Critical(const QString& message);
 
+    // A reader of the store met an error: when it says the file is damaged, this copy
+    // writes nothing more into it, and Status says why.
+    void NoteStoreError(const sql::Error& error);
+    bool IsStoreDamaged() const { return mWriter && mWriter->Damage(); }
+
     // What the window's status line says: whether this copy is recording right now,
     // and in plain words why not. Never claims to record what it cannot write.
     struct RecordingStatus {

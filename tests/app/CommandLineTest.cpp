@@ -9,6 +9,7 @@
 #include "reports/ReportFixture.h"
 #include "sampling/ActivityStore.h"
 #include "support/ProcessRunner.h"
+#include "support/DamagedStore.h"
 #include "support/StoreReader.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -36,9 +38,10 @@ struct CliResult {
     QString err;
 };
 
-CliResult RunCli(const QString& configDir, const QStringList& args, int timeoutMs = 60000)
+CliResult RunCli(const QString& configDir, const QStringList& args, const QStringList& env = {}, int timeoutMs = 60000)
 {
-    ProcessRunner p(QStringLiteral(HW_BINARY), configDir, {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY=")});
+    ProcessRunner p(QStringLiteral(HW_BINARY), configDir,
+                    QStringList{QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY=")} + env);
     p.SeparateChannels();
     CliResult r;
     if (!p.Start(args))
@@ -593,6 +596,184 @@ TEST(CommandLineErrorsTest, ExitNonZeroWithOneClearLine)
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"report", "timeline", "export", "--range", "--format", "weekends", "communication"})
         EXPECT_TRUE(help.out.contains(word)) << word;
+}
+
+TEST(CommandLineStoreTest, DamagedStoreFailsEveryCommandWithTheDatabasesMessage)
+{
+    QTemporaryDir dir;
+    MakeDamagedStore(dir.path(), QStringLiteral("2008-03-12 14:00:00"));
+    if (HasFatalFailure())
+        return;
+    const QStringList cases[] = {
+        {"report", "--now", kNowArg},
+        {"report", "--range", "this-year", "--format", "json", "--now", kNowArg},
+        {"timeline", "--range", "this-week", "--now", kNowArg},
+        {"timeline", "--range", "weekdays", "--format", "json", "--now", kNowArg},
+        {"export"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliResult r = RunCli(dir.path(), args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("is damaged: database disk image is malformed"))) << r.err.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, BusyStoreIsWaitedForThenCalledBusy)
+{
+    // Another program keeps the store for writing, as the sqlite3 tool does inside
+    // BEGIN EXCLUSIVE.
+    sql::Database holder;
+    ASSERT_FALSE(holder.Open(StorePath(), false));
+    ASSERT_FALSE(holder.Exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    for (const char* wait : {"0", "1"}) {
+        SCOPED_TRACE(wait);
+        const CliResult r = RunCli(Config(), {"report", "--now", kNowArg, "--wait", wait});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(QStringLiteral("is busy: another program is writing it and did not let go within")))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("not a readable"))) << r.err.toStdString();
+    }
+
+    // A writer that lets go while the command waits: the command goes on.
+    ProcessRunner p(QStringLiteral(HW_BINARY), Config(), {QStringLiteral("DISPLAY=")});
+    p.SeparateChannels();
+    ASSERT_TRUE(p.Start({"report", "--now", kNowArg, "--wait", "600"}));
+    QString err;
+    EXPECT_TRUE(WaitUntil([&] {
+        err += p.StandardError();
+        return err.contains(QStringLiteral("waiting up to 600 s")) || !p.IsRunning();
+    }, 60000)) << err.toStdString();
+    ASSERT_TRUE(p.IsRunning()) << err.toStdString();
+    ASSERT_FALSE(holder.Exec(QStringLiteral("COMMIT")));
+    ASSERT_TRUE(p.WaitForFinished(60000));
+    EXPECT_EQ(p.ExitCode(), 0) << p.StandardError().toStdString();
+    EXPECT_TRUE(p.StandardOutput().contains("Totals:"));
+}
+
+TEST_F(CommandLineTest, DatesAtBothEndsOfTheCalendar)
+{
+    Insert({QStringLiteral("Ancient"), QDateTime(QDate(1, 1, 1), QTime(0, 0)), 100, 80, 10, 20, 0, 0.1});
+    Insert({QStringLiteral("Future"), QDateTime(QDate(9999, 12, 31), QTime(23, 55)), 200, 90, 10, 20, 0, 0.2});
+    StoreReader db(StorePath());
+    const qint64 total = db.Count(QStringLiteral("SELECT COUNT(*) FROM processes"));
+
+    struct ExportCase {
+        QStringList args;
+        qint64 rows;
+    };
+    const ExportCase exports[] = {
+        {{"--from", "0001-01-01", "--to", "9999-12-31"}, total},
+        {{"--to", "9999-12-31"}, total},
+        {{"--from", "0001-01-01"}, total},
+        {{"--from", "9999-12-31"}, 1},
+        {{"--to", "0001-01-01"}, 1},
+        {{"--from", "0001-01-01", "--to", "0001-01-01"}, 1},
+    };
+    for (const ExportCase& c : exports) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = RunCli(Config(), QStringList{"export"} + c.args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(ReadCsv(r.out).size(), c.rows + 1);
+    }
+
+    struct ReportCase {
+        QString now;
+        QString range;
+        QString application;
+        QString first, last;
+    };
+    const ReportCase reportCases[] = {
+        {"9999-12-31T23:59:00", "today", "Future", "9999-12-31", "9999-12-31"},
+        {"9999-12-31T23:59:00", "this-year", "Future", "9999-01-01", "9999-12-31"},
+        {"9999-12-31T23:59:00", "this-week", "Future", "9999-12-26", "9999-12-31"},
+        {"0001-01-01T00:00:00", "today", "Ancient", "0001-01-01", "0001-01-01"},
+        {"0001-01-03T12:00:00", "this-week", "Ancient", "0001-01-01", "0001-01-06"},
+    };
+    for (const ReportCase& c : reportCases) {
+        SCOPED_TRACE((c.now + QLatin1Char(' ') + c.range).toStdString());
+        const CliResult r = RunCli(Config(), {"report", "--now", c.now, "--range", c.range, "--format", "json"});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        const QJsonArray lines = o.value(QStringLiteral("lines")).toArray();
+        ASSERT_EQ(lines.size(), 1) << r.out.toStdString();
+        EXPECT_EQ(lines[0].toObject().value(QStringLiteral("application")).toString(), c.application);
+        EXPECT_EQ(o.value(QStringLiteral("period")).toObject().value(QStringLiteral("first")).toString(), c.first);
+        EXPECT_EQ(o.value(QStringLiteral("period")).toObject().value(QStringLiteral("last")).toString(), c.last);
+    }
+
+    // A period wholly before the first day cannot hold a row: it is no period.
+    for (const char* range : {"last-year", "last-month", "last-week", "yesterday"}) {
+        SCOPED_TRACE(range);
+        for (const char* command : {"report", "timeline"}) {
+            const CliResult r = RunCli(Config(), {command, "--now", "0001-01-01T00:00:00", "--range", range});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("before 0001-01-01"))) << r.err.toStdString();
+        }
+    }
+}
+
+TEST(ProgramOptionsTest, OneHelpTextAndUnknownOptionsRefused)
+{
+    QTemporaryDir dir;
+    const CliResult help = RunCli(dir.path(), {"--help"});
+    ASSERT_EQ(help.status, 0);
+    // The program's options have their own heading after the introduction.
+    const QString text = QString::fromUtf8(help.out);
+    EXPECT_GT(text.indexOf(QStringLiteral("\n  --version ")), text.indexOf(QStringLiteral("\nOptions:\n")));
+    EXPECT_GT(text.indexOf(QStringLiteral("\nOptions:\n")), text.indexOf(QStringLiteral("Without a command")));
+    for (const QStringList& args : {QStringList{"--help-all"}, QStringList{"-h"}, QStringList{"help"},
+                                    QStringList{"report", "--help"}, QStringList{"-platform", "offscreen", "--help"}}) {
+        const CliResult r = RunCli(dir.path(), args);
+        EXPECT_EQ(r.status, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, help.out) << args.join(' ').toStdString();
+    }
+    const CliResult version = RunCli(dir.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith("Hourwright ")) << version.out.toStdString();
+
+    struct Case {
+        QStringList args;
+        QString message;
+    };
+    const Case refused[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"-platform", "offscreen", "--bogus"}, "unknown option '--bogus'"},
+        {{"-session"}, "the option '-session' wants a value"},
+        {{"reprot"}, "unknown command 'reprot'"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = RunCli(dir.path(), c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("hourwright: ") + c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("\nUsage: hourwright"))) << r.err.toStdString();
+    }
+    // Nothing started: no store was made.
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QLatin1String(kDataFileName))));
+}
+
+TEST(ProgramOptionsTest, WithoutADisplayTheWindowSaysWhyAndEnds)
+{
+    QTemporaryDir dir;
+    // No display at all; and a display named that nobody serves.
+    const QStringList envs[] = {
+        {"QT_QPA_PLATFORM="},
+        {"QT_QPA_PLATFORM=", "DISPLAY=:4711", "XDG_SESSION_TYPE=x11"},
+    };
+    for (const QStringList& env : envs) {
+        SCOPED_TRACE(env.join(' ').toStdString());
+        const CliResult r = RunCli(dir.path(), {}, env);
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("hourwright: the monitor window cannot open: "))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QLatin1String(kDataFileName))));
 }
 
 TEST_F(CommandLineTest, ReportFileIsPrivateAndHoldsTheReport)

@@ -1,12 +1,15 @@
 // The monitor window offscreen, driven by real mouse and key events.
 
 #include "MonitorFixture.h"
+#include "support/DamagedStore.h"
 #include "support/QtPrinters.h"
 #include "monitor/AppCellDelegate.h"
 #include "monitor/AppListPage.h"
 #include "toolbar/XBarStyle.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +295,58 @@ TEST_F(MonitorWndTest, WindowCommands)
     EXPECT_TRUE(w->HandleMenuCommand(QStringLiteral("FileClose")));
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(prefs->HasKey("monitorHeight"));
+}
+
+} // namespace
+
+namespace {
+
+QByteArray FileHash(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+                                       : QByteArray();
+}
+
+TEST(MonitorDamagedStoreTest, SaysTheStoreIsDamagedAndWritesNothingMoreIntoIt)
+{
+    QTemporaryDir dir;
+    hw::test::MakeDamagedStore(dir.path(), QStringLiteral("2008-03-12 14:00:00"));
+    if (HasFatalFailure())
+        return;
+    FakeClock clock(QDateTime(QDate(2008, 3, 12), QTime(14, 2, 30)));
+    HourwiseEnv env;
+    env.dataFolder = dir.path();
+    env.clock = &clock;
+    HourwiseMgr mgr(env);
+    mgr.Init();
+    ASSERT_TRUE(mgr.IsStoreOpen());
+    mgr.Heartbeat->stop();
+    HourwiseReports reports(mgr, clock);
+    const QString path = mgr.DataFilePath();
+    const QByteArray before = FileHash(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    BPrefs prefs(PrefsEnv{dir.path(), {}, {}});
+    {
+        MonitorWnd w(MonitorEnv{&mgr, &reports, &prefs, &clock});
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(w.StatusST()->isVisible());
+        EXPECT_TRUE(w.StatusST()->text().startsWith(
+            QStringLiteral("Not recording: the activity store is damaged (database disk image is malformed)")))
+            << w.StatusST()->text().toStdString();
+        EXPECT_EQ(w.AppLB()->model()->rowCount(), 0);
+    }
+
+    // A segment's rows, a category and the quit row would all go into the store.
+    auto sample = std::make_shared<AppSample>(quint64(7) << 32, &mgr);
+    sample->Name = QStringLiteral("Editor");
+    sample->Input = {120, 30, 60, 0};
+    mgr.Mgr << sample;
+    reports.SetAppType(QStringLiteral("Application number 1"), 2);
+    mgr.CleanUp();
+    EXPECT_EQ(FileHash(path), before);
 }
 
 } // namespace

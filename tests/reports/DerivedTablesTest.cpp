@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <numeric>
+
 namespace {
 
 using namespace hw;
@@ -105,6 +107,31 @@ TEST_F(SummaryTables, AnswerExactlyAsThePlainQueries)
     ASSERT_TRUE(again.Prepare());
     EXPECT_TRUE(again.Ready());
     EXPECT_FALSE(again.Step(1000));
+}
+
+TEST_F(SummaryTables, TheLastDaysOfTheCalendarReadAsThePlainQueries)
+{
+    // The day after 9999-12-31 has a five-digit year, which sorts before it as text.
+    const QDateTime last(QDate(9999, 12, 31), QTime(23, 55));
+    for (int i = 0; i < 40; ++i)
+        Insert({i % 2 ? QStringLiteral("Mail") : QStringLiteral("Editor"), last.addSecs(-3600 * 7 * i), 100, 80, 10, 20, 0, 0.1});
+    ASSERT_TRUE(derived->Prepare());
+    while (derived->Step(1000)) {
+    }
+    clock.Set(last);
+    for (int range : {kThisWeek, kThisMonth, kThisYear}) {
+        ASSERT_TRUE(reports->UsesDerivedTables());
+        const auto lines = reports->ApplicationLines(range, QString());
+        EXPECT_EQ(lines.size(), 2) << "range " << range;
+        test::ExpectSameLines(lines, plain->ApplicationLines(range, QString()), "range " + std::to_string(range));
+        reports->LoadDataTimeline(range, QString());
+        plain->LoadDataTimeline(range, QString());
+        const Timeline& t = reports->TimelineObj;
+        EXPECT_EQ(t.x0, plain->TimelineObj.x0) << "range " << range;
+        EXPECT_EQ(t.x4, plain->TimelineObj.x4) << "range " << range;
+        EXPECT_GT(std::accumulate(t.x0.begin(), t.x0.end(), 0.0) + std::accumulate(t.x4.begin(), t.x4.end(), 0.0), 0.0)
+            << "range " << range;
+    }
 }
 
 TEST_F(SummaryTables, ChangedRowsSendTheReportsBackToProcessesUntilRebuilt)

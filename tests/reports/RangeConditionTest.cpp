@@ -39,6 +39,13 @@ TEST(RangeCondition, EveryIdentifierGivesItsCondition)
         {At(2009, 1, 15), kLastMonth, Period("2008-12-01", "2009-01-01")},
         {At(2009, 1, 1, 0, 0), kYesterday, Period("2008-12-31", "2009-01-01")},
         {At(2008, 12, 31, 23, 59), kThisMonth, Period("2008-12-01", "2009-01-01")},
+        // Both ends of the calendar: the year after 9999 would sort before it as
+        // text, so the end of the last day is written in ISO 8601's 24:00.
+        {At(9999, 12, 31), kThisYear, " stamp >= '9999-01-01 00:00:00' AND stamp < '9999-12-31 24:00:00' "},
+        {At(9999, 12, 31, 23, 59), kToday, " stamp >= '9999-12-31 00:00:00' AND stamp < '9999-12-31 24:00:00' "},
+        {At(9999, 12, 31), kThisWeek, " stamp >= '9999-12-26 00:00:00' AND stamp < '9999-12-31 24:00:00' "},
+        {At(1, 1, 3), kThisWeek, Period("0001-01-01", "0001-01-07")},
+        {At(1, 1, 1, 0, 0), kToday, Period("0001-01-01", "0001-01-02")},
         {wed, kSundays, " day_of_week=1 "},
         {wed, kWednesdays, " day_of_week=4 "},
         {wed, kSaturdays, " day_of_week=7 "},
