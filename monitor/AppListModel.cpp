@@ -1,5 +1,7 @@
 #include "monitor/AppListModel.h"
 
+#include "platform/ProcessProbe.h"
+
 #include <algorithm>
 
 namespace hw {
@@ -26,7 +28,7 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole && index.column() == 0)
-        return Cell(index.row(), index.column());
+        return index.column() == 0 ? ShownAppName(Cell(index.row(), 0)) : Cell(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return int((index.column() > 0 || !mHeadings ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};

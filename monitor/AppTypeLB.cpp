@@ -1,5 +1,6 @@
 #include "monitor/AppTypeLB.h"
 
+#include "platform/ProcessProbe.h"
 #include "reports/HourwiseReports.h"
 
 #include <QHeaderView>
@@ -113,7 +114,8 @@ void AppTypeLB::PreferencesAppTypes()
         return;
     // The cache is a map, so the rows come sorted by application name.
     for (auto it = mReports->TypeList->cbegin(); it != mReports->TypeList->cend(); ++it) {
-        auto* name = new QStandardItem(it.key());
+        auto* name = new QStandardItem(ShownAppName(it.key()));
+        name->setData(it.key(), kNameRole); // the key, whatever is shown
         auto* category = new QStandardItem;
         const QString text = CategoryDisplayName(it.value());
         if (!text.isEmpty()) {
@@ -133,7 +135,10 @@ void AppTypeLB::RefreshIfChanged()
 }
 
 int AppTypeLB::RowCount() const { return mModel->rowCount(); }
-QString AppTypeLB::AppName(int row) const { return mModel->item(row, 0) ? mModel->item(row, 0)->text() : QString(); }
+QString AppTypeLB::AppName(int row) const
+{
+    return mModel->item(row, 0) ? mModel->item(row, 0)->data(kNameRole).toString() : QString();
+}
 QString AppTypeLB::CategoryText(int row) const
 {
     return mModel->item(row, 1) ? mModel->item(row, 1)->text() : QString();

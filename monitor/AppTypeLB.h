@@ -46,6 +46,8 @@ public:
     using MenuChooser = std::function<QAction*(QMenu& menu, const QPoint& topLeft)>;
     static MenuChooser& Chooser();
     static constexpr int kTagRole = Qt::UserRole + 1;
+    // An application row keeps its full name here; its text is the name as shown.
+    static constexpr int kNameRole = Qt::UserRole + 2;
 
     explicit AppTypeLB(HourwiseReports* reports, QWidget* parent = nullptr);
 

@@ -29,6 +29,19 @@ inline QString CapAppName(QString name)
     return name;
 }
 
+// A name as a window or a terminal shows it, whoever wrote it into the store: capped
+// like a recorded name, and every control character (a line break, an escape) shown
+// as U+FFFD instead of obeyed. The full name stays the key everywhere else
+// (categories, searches, CSV and JSON).
+inline QString ShownAppName(const QString& name)
+{
+    QString shown = CapAppName(name);
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QChar(0xFFFD);
+    return shown;
+}
+
 // The name as it may be stored: capped, and never empty or blank.
 inline QString StorableAppName(const QString& name)
 {

@@ -1,6 +1,7 @@
 #include "reports/ReportExport.h"
 
 #include "platform/PrivateFile.h"
+#include "platform/ProcessProbe.h"
 #include "reports/DerivedTables.h"
 #include "reports/HourwiseReports.h"
 #include "reports/Timeline.h"
@@ -137,17 +138,6 @@ void AppendCsvLine(std::string& out, const char* kind, const AppStats& s)
     out += '\n';
 }
 
-// A terminal shows what it is sent: control characters in a name (an escape
-// sequence, a line break) are shown as U+FFFD instead of being obeyed.
-QString Printable(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c.category() == QChar::Other_Control)
-            c = QChar(0xFFFD);
-    return out;
-}
-
 // Columns a text takes on a terminal: East Asian wide letters take two, combining
 // marks none, everything else one.
 qsizetype Width(const QString& s)
@@ -181,7 +171,7 @@ QByteArray ReportTable(const ReportRun& run)
     };
     QList<QStringList> rows;
     for (const AppStats& s : run.lines)
-        rows << cells(s, Printable(s.Name));
+        rows << cells(s, ShownAppName(s.Name)); // capped: the table pads every line to the longest
     const QStringList totals = cells(run.totals, QStringLiteral("Totals:"));
 
     QVector<qsizetype> widths(heads.size());
@@ -207,7 +197,7 @@ QByteArray ReportTable(const ReportRun& run)
         caption += QStringLiteral(" (") + period + QLatin1Char(')');
     caption += QStringLiteral(", ") + CategoryLabel(run.typeFilter);
     if (!run.search.isEmpty())
-        caption += QStringLiteral(", names containing \"") + Printable(run.search) + QLatin1Char('"');
+        caption += QStringLiteral(", names containing \"") + ShownAppName(run.search) + QLatin1Char('"');
 
     qsizetype total = 0;
     for (qsizetype w : widths)

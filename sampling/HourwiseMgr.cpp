@@ -80,6 +80,9 @@ bool HourwiseMgr::OpenStore()
     }
     // A reader in another process must never make a write fail outright.
     Db.Exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    // The reports' grouping sorts whole names; one that another program wrote at
+    // megabytes would otherwise go through temporary files at every refresh.
+    Db.Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
 
     sql::Error listError;
     const QStringList tables = Db.TableNames(&listError);

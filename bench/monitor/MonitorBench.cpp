@@ -4,6 +4,9 @@
 // resident memory of the process once the window is open on that store.
 //
 //   bench_monitor [--store-dir DIR]      (DIR as given to bench_reports)
+//                 [--store FILE]         (any store instead of a generated one)
+//                 [--huge-name MB]       (first adds three of today's rows under one name of MB
+//                                         megabytes, as another program might write them)
 //
 // Two figures per range: "refresh", the minute timer's refresh with the range
 // unchanged, and "choose", picking the range in the menu (icon, report and a fresh
@@ -87,14 +90,22 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QString dir = QStringLiteral(HW_BENCH_STORE_DIR);
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i)
-        if (args[i] == QLatin1String("--store-dir"))
-            dir = args[i + 1];
-
     QString source;
     QString label;
+    int hugeMB = 0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--store-dir"))
+            dir = args[i + 1];
+        else if (args[i] == QLatin1String("--store"))
+            source = args[i + 1], label = QStringLiteral("given");
+        else if (args[i] == QLatin1String("--huge-name"))
+            hugeMB = args[i + 1].toInt();
+    }
+
     for (const auto& [days, name] : {std::pair{3653, "10 years"}, std::pair{365, "1 year"}}) {
+        if (!source.isEmpty())
+            break;
         const QString path = QStringLiteral("%1/derived-%2d/Hourwright Data").arg(dir).arg(days);
         if (QFile::exists(path)) {
             source = path;
@@ -113,6 +124,22 @@ int main(int argc, char** argv)
     }
     std::printf("store: %s (%s, %.0f MB)\n", qPrintable(source), qPrintable(label),
                 QFileInfo(source).size() / 1048576.0);
+    if (hugeMB > 0) {
+        sql::Database db;
+        if (db.Open(folder.filePath(QStringLiteral("Hourwright Data")), false)) {
+            std::fprintf(stderr, "cannot open the copy\n");
+            return 1;
+        }
+        const QString huge(hugeMB * 1024 * 1024, QLatin1Char('N'));
+        db.Prepare(QStringLiteral("INSERT INTO apptypes ( app ) VALUES ( ? )")).Bind(1, huge).Run();
+        for (int i = 1; i <= 3; ++i)
+            db.Prepare(QStringLiteral("INSERT INTO processes ( app, app_id, stamp, secsActive, secsUser, averageCPU ) "
+                                      "VALUES ( ?, 0, ?, 300, 200, 0.1 )"))
+                .Bind(1, huge)
+                .Bind(2, kNow.addSecs(-300 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:00")))
+                .Run();
+        std::printf("with three of today's rows under one name of %d MB\n", hugeMB);
+    }
     const double baseMB = ResidentMB();
 
     FakeClock clock(kNow);

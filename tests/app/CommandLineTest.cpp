@@ -2,6 +2,7 @@
 // parses, equals what the report code computes, survives odd names, and leaves the
 // store and a recording copy alone.
 
+#include "platform/ProcessProbe.h"
 #include "platform/PrivateFile.h"
 #include "reports/DerivedTables.h"
 #include "reports/ReadOnlyStore.h"
@@ -329,6 +330,33 @@ TEST_F(CommandLineTest, TableIsAlignedWithTheWindowsDisplayForms)
     EXPECT_EQ(DisplayDuration(3725), QStringLiteral("01:02:05"));
     EXPECT_EQ(DisplayDuration(360000), QStringLiteral("100:00:00"));
     EXPECT_EQ(DisplayPercent(0.25), QStringLiteral("25.0%"));
+}
+
+// A name of megabytes, written by another program: the table shows it capped like
+// a recorded name instead of padding every line to its length; CSV and JSON keep it.
+TEST_F(CommandLineTest, AHugeNameIsCappedInTheTableAndWholeInCsvAndJson)
+{
+    const QString huge = QStringLiteral("Huge") + QString(2 * 1024 * 1024, QLatin1Char('h'));
+    StoredRow r;
+    r.app = huge;
+    r.stamp = QDateTime(kNow.date(), QTime(9, 0));
+    r.active = 50;
+    r.user = 40;
+    Insert(r);
+    const QStringList today{QStringLiteral("report"), QStringLiteral("--now"), kNowArg};
+    const CliResult table = RunCli(Config(), today);
+    ASSERT_EQ(table.status, 0) << table.err.toStdString();
+    const QStringList lines = QString::fromUtf8(table.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), kMaxAppNameLength + 80) << line.left(60).toStdString();
+    EXPECT_TRUE(table.out.contains((QStringLiteral("Huge") + QString(kMaxAppNameLength - 4, QLatin1Char('h'))).toUtf8()));
+
+    const CliResult csv = RunCli(Config(), today + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(csv.status, 0);
+    EXPECT_TRUE(csv.out.contains(huge.toUtf8()));
+    const CliResult json = RunCli(Config(), today + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(json.status, 0);
+    EXPECT_TRUE(json.out.contains(huge.toUtf8()));
 }
 
 TEST_F(CommandLineTest, TimelineHoldsTheViewsSeriesWithLabels)

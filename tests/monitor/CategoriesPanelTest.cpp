@@ -1,3 +1,4 @@
+#include "monitor/AppListModel.h"
 #include "monitor/AppTypeLB.h"
 #include "monitor/CategoryIcons.h"
 #include "monitor/GraphColorCV.h"
@@ -133,6 +134,30 @@ TEST_F(CategoriesPanelTest, IgnoredLeavesTheReportAndGeneralBringsItBack)
     choose = QStringLiteral("Games");
     list->AppTypeLB_CellClick(Row(QStringLiteral("Bob's Game")), 1);
     EXPECT_EQ(reports->GetAppType(QStringLiteral("Bob's Game"), true), 7);
+}
+
+// Names written into the store by another program may be of any length and hold
+// line breaks: the panel and the list show them as a recorded name is shown
+// (capped, control characters visible), while the full name stays the key.
+TEST_F(CategoriesPanelTest, AnyNameFromTheStoreIsShownCappedAndStillTakesItsCategory)
+{
+    const QString huge = QStringLiteral("Line1\nLine2") + QString(300000, QLatin1Char('x'));
+    Insert({huge, QDateTime(QDate(2008, 3, 12), QTime(9, 5)), 300, 300, 100, 100, 0, 0.1});
+    list->PreferencesAppTypes();
+    const int row = Row(huge);
+    ASSERT_GE(row, 0);
+    const QString shown = list->model()->index(row, 0).data().toString();
+    EXPECT_EQ(shown, QStringLiteral("Line1\uFFFDLine2") + QString(kMaxAppNameLength - 11, QLatin1Char('x')));
+
+    choose = QStringLiteral("Games");
+    list->AppTypeLB_CellClick(row, 1);
+    EXPECT_EQ(reports->GetAppType(huge, true), 7);
+
+    AppListModel model(true);
+    model.AddRow({huge, "300", "300", "0", "0", "0", "0.1"});
+    EXPECT_EQ(model.index(0, 0).data().toString(), shown);
+    EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), shown);
+    EXPECT_EQ(model.Cell(0, 0), huge) << "sorting and commands keep the full name";
 }
 
 TEST_F(CategoriesPanelTest, ClicksOutsideCategoryCellsOpenNoMenuAndDismissingChangesNothing)
