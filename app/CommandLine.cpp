@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "reports/ReadOnlyStore.h"
 #include "reports/ReportExport.h"
+#include "reports/RowExport.h"
 #include "sampling/ActivityStore.h"
 
 #include <QCommandLineParser>

@@ -12,13 +12,11 @@
 #include "monitor/AppListPage.h"
 #include "monitor/Artwork.h"
 #include "monitor/ColumnWidths.h"
-#include "monitor/ExportReportDialog.h"
 #include "monitor/RangeSelector.h"
 #include "prefs/BPrefs.h"
 #include "reports/HourwiseReports.h"
 #include "sampling/HourwiseMgr.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -33,8 +31,6 @@ namespace {
 QPointer<MonitorWnd> gWindow;
 // The refresh's memory of the last timeline load: one for the program, not per window.
 TimelineLoad gTimelineLoad;
-
-const char* const kColumnKeys[] = {"ColumnsMouse", "ColumnsKeyboard", "ColumnsOther", "ColumnsCPU"};
 
 QLabel* CaptionLabel(QWidget* parent, double pointDelta, bool bold)
 {
@@ -113,20 +109,6 @@ MonitorWnd* MonitorWnd::Accessor(const MonitorEnv& env)
 }
 
 const TimelineLoad& MonitorWnd::LastTimelineLoad() { return gTimelineLoad; }
-
-void MonitorWnd::BuildMenu()
-{
-    // Until the application's command table installs its menus.
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* close = file->addAction(QStringLiteral("&Close"), this, [this] { HandleMenuCommand(QStringLiteral("FileClose")); });
-    close->setShortcut(QKeySequence::Close);
-    QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &MonitorWnd::QuitRequested);
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* update = view->addAction(QStringLiteral("Update Now"), this, [this] { HandleMenuCommand(QStringLiteral("ViewUpdateNow")); });
-    update->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-}
 
 void MonitorWnd::BuildPages()
 {
@@ -258,65 +240,6 @@ void MonitorWnd::OpenWindow()
     // The window opens on the list, not typing into the filter.
     mAppPage->AppLB->setFocus();
     mTimer1->start();
-}
-
-void MonitorWnd::ShowView(XBarButton* pressed, int page)
-{
-    for (XBarButton* view : {mBar.XBApp, mBar.XBTimeline, mBar.XBPrefs})
-        if (view != pressed)
-            view->SetValue(false);
-    mBar.XBRange->setEnabled(page != Preferences);
-    mBar.XBType->setEnabled(page == Applications);
-    mBar.XBSearch->setEnabled(page != Preferences);
-    mPanels->setCurrentIndex(page);
-}
-
-void MonitorWnd::PressViewButton(int view)
-{
-    switch (view) {
-    case Applications: mBar.XBApp->Push(); break;
-    case Timeline: mBar.XBTimeline->Push(); break;
-    case Preferences: mBar.XBPrefs->Push(); break;
-    default: break;
-    }
-}
-
-bool MonitorWnd::HandleMenuCommand(const QString& itemName)
-{
-    if (itemName == QLatin1String("FileClose")) {
-        close();
-        return true;
-    }
-    if (itemName == QLatin1String("WindowMinimize")) {
-        showMinimized();
-        return true;
-    }
-    if (itemName == QLatin1String("WindowZoom")) {
-        isMaximized() ? showNormal() : showMaximized();
-        return true;
-    }
-    if (itemName == QLatin1String("ViewUpdateNow")) {
-        RefreshData();
-        return true;
-    }
-    if (itemName == QLatin1String("FileExportReport")) {
-        if (mEnv.reports && mEnv.mgr && mEnv.mgr->IsStoreOpen()) {
-            const int range = mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt();
-            const int type = mBar.XBType->ListCount() > 0 ? mBar.XBType->RowTag(mBar.XBType->ListIndex()).toInt() : 0;
-            ExportReportDialog(this, *mEnv.reports, range, type, mBar.XBSearch->SearchStr());
-        }
-        return true;
-    }
-    if (mTimelineView->HandleMenuCommand(itemName))
-        return true;
-    for (const char* key : kColumnKeys) {
-        if (itemName == QLatin1String(key)) {
-            SetPrefBool(key, !PrefBool(key, true));
-            ModifyAppColumns();
-            return true;
-        }
-    }
-    return false;
 }
 
 void MonitorWnd::XBRange_Change()

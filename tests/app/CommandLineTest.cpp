@@ -7,6 +7,7 @@
 #include "reports/DerivedTables.h"
 #include "reports/ReadOnlyStore.h"
 #include "reports/ReportExport.h"
+#include "reports/RowExport.h"
 #include "reports/ReportFixture.h"
 #include "sampling/ActivityStore.h"
 #include "support/ProcessRunner.h"

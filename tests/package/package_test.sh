@@ -13,6 +13,9 @@ expected=(
   usr/share/applications/hourwright.desktop
   usr/share/icons/hicolor/scalable/apps/hourwright.svg
   usr/share/metainfo/com.brackenholt.Hourwright.metainfo.xml
+  usr/share/man/man1/hourwright.1.gz
+  usr/share/doc/hourwright/copyright
+  usr/share/doc/hourwright/changelog.gz
 )
 # The help document is built by its own target; where the build made it, it ships.
 pdf=no
@@ -58,7 +61,8 @@ while read -r lib; do
   needed+=("$path")
 done < <(objdump -p "$build/app/hourwright" | awk '/NEEDED/ { print $2 }')
 qtplugins="$(dirname "$(ldd "$build/app/hourwright" | awk '$1 ~ /libQt6Core/ { print $3 }')")/qt6/plugins"
-needed+=("$qtplugins/platforms/libqxcb.so" "$qtplugins/iconengines/libqsvgicon.so")
+needed+=("$qtplugins/platforms/libqxcb.so" "$qtplugins/platforms/libqwayland-generic.so"
+         "$qtplugins/iconengines/libqsvgicon.so")
 for path in "${needed[@]}"; do
   pkg="$(owner "$path" | head -n1 | cut -d: -f1)"
   [ -n "$pkg" ] || fail "no Debian package owns $path"
@@ -82,6 +86,50 @@ if [ "$pdf" = yes ]; then
 else
   echo "   no help PDF in this build: its place was not checked"
 fi
+
+echo "== one version and one category"
+root="$tmp/root/usr/share"
+version="${out#Hourwright }"
+package_version="$(dpkg-deb -f "$deb" Version)"
+[ "${package_version//\~/}" = "$version" ] \
+  || fail "package version $package_version is not the program's $version (with a ~ before a pre-release suffix)"
+metainfo_version="$(grep -o '<release version="[^"]*"' "$root/metainfo/com.brackenholt.Hourwright.metainfo.xml" | cut -d'"' -f2)"
+[ "$metainfo_version" = "$version" ] || fail "the AppStream release is '$metainfo_version', the program $version"
+changelog_version="$(zcat "$root/doc/hourwright/changelog.gz" | sed -n '1s/^hourwright (\([^)]*\)).*/\1/p')"
+[ "$changelog_version" = "$package_version" ] || fail "the change log's last entry is '$changelog_version', the package $package_version"
+man_version="$(zcat "$root/man/man1/hourwright.1.gz" | sed -n 's/^\.TH HOURWRIGHT 1 "[^"]*" "\([^"]*\)".*/\1/p')"
+[ "$man_version" = "$out" ] || fail "the manual page says '$man_version', the program '$out'"
+launcher_categories="$(sed -n 's/^Categories=//p' "$root/applications/hourwright.desktop" | tr ';' '\n' | sed '/^$/d')"
+metainfo_categories="$(grep -o '<category>[^<]*</category>' "$root/metainfo/com.brackenholt.Hourwright.metainfo.xml" \
+  | sed 's/<[^>]*>//g')"
+[ -n "$launcher_categories" ] && [ "$launcher_categories" = "$metainfo_categories" ] \
+  || fail "the launcher's categories ($launcher_categories) are not the AppStream file's ($metainfo_categories)"
+echo "   $version everywhere (package $package_version); categories $(echo $launcher_categories)"
+
+echo "== the manual page"
+# As man shows it: every line of --help is on the page (the usage line as the synopsis).
+LC_ALL=C MANWIDTH=200 man -l "$root/man/man1/hourwright.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err" \
+  || { cat "$tmp/man.err" >&2; fail "man -l cannot show the manual page"; }
+[ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err" >&2; fail "man -l warns about the manual page"; }
+sed 's/^ *//' "$tmp/man.txt" >"$tmp/man.lines"
+grep -q '^hourwright - ' "$tmp/man.lines" || fail "the manual page has no NAME line"
+missing=0
+while IFS= read -r line; do
+  line="${line#Usage: }"
+  line="${line#"${line%%[! ]*}"}"
+  [ -n "$line" ] || continue
+  grep -qxF -- "$line" "$tmp/man.lines" || { echo "   not on the page: $line" >&2; missing=$((missing + 1)); }
+done < <(env -u DISPLAY "$exe" --help)
+[ "$missing" -eq 0 ] || fail "$missing lines of --help are not on the manual page"
+echo "   man -l shows hourwright(1) with the whole --help text"
+
+echo "== lintian"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/common.sh installs it)"
+# Errors and warnings fail; the lines are shown either way.
+lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$tmp/lintian.txt" 2>&1 \
+  || { cat "$tmp/lintian.txt" >&2; fail "lintian finds faults in the package"; }
+cat "$tmp/lintian.txt"
+echo "   lintian: no errors or warnings"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$tmp/root/usr/share/applications/hourwright.desktop" || fail "launcher invalid"
