@@ -18,16 +18,24 @@ public:
     using QTableView::QTableView;
     void SetWidthExpression(const QString& expression);
     QString WidthExpression() const { return mExpression; }
+    // Drawn in the middle of the table while it has no rows; empty draws nothing.
+    void SetEmptyHint(const QString& hint);
+    QString EmptyHint() const { return mEmptyHint; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyWidths();
     QString mExpression;
+    QString mEmptyHint;
 };
 
-// Headings that shorten with an ellipsis, clear of the sort arrow, when their column is narrow.
+// Headings with the whole section for their text: the sort arrow is a small mark at the
+// top of the sorted heading, pointing down when the highest value is on top and up when
+// the lowest is. A heading still too long for its column shortens with an ellipsis (its
+// full text is its tooltip).
 class AppListHeader final : public QHeaderView {
     Q_OBJECT
 public:
@@ -35,9 +43,12 @@ public:
     {
         setSectionsClickable(true);
     }
+    // The heading text as drawn in a section of the given width.
+    QString ShownText(int logicalIndex, int sectionWidth) const;
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
 class AppListPage final : public QWidget {
