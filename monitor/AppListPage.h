@@ -32,10 +32,10 @@ private:
     QString mEmptyHint;
 };
 
-// Headings with the whole section for their text: the sort arrow is a small mark at the
-// top of the sorted heading, pointing down when the highest value is on top and up when
-// the lowest is. A heading still too long for its column shortens with an ellipsis (its
-// full text is its tooltip).
+// Headings with the whole section for their text: the sort arrow is a small mark above
+// the sorted heading, pointing down when the highest value is on top and up when the
+// lowest is. A heading too long for its column takes its short form ("User" for "User
+// Active"; the full text is its tooltip).
 class AppListHeader final : public QHeaderView {
     Q_OBJECT
 public:
@@ -43,8 +43,12 @@ public:
     {
         setSectionsClickable(true);
     }
-    // The heading text as drawn in a section of the given width.
+    // The heading text as drawn in a section of the given width: the heading, else its
+    // short form, else the heading shortened with an ellipsis.
     QString ShownText(int logicalIndex, int sectionWidth) const;
+    // Room above the headings for the sort mark.
+    QSize sizeHint() const override;
+    static constexpr int kMarkRoom = 5;
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTableView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,6 +313,22 @@ QImage Small(const QImage& big)
         .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The sort mark in the top rows of a heading: the width of its top row minus that of its
+// bottom row (positive for a mark pointing down), 0 when there is none.
+int MarkWidening(QHeaderView* header, const QRect& section)
+{
+    const QImage shot = header->viewport()->grab().toImage();
+    QList<int> widths;
+    for (int y = 0; y < AppListHeader::kMarkRoom && y < shot.height(); ++y) {
+        int dark = 0;
+        for (int x = section.left() + 1; x < section.right() - 1; ++x)
+            dark += qGray(shot.pixel(x, y)) < 150;
+        if (dark > 0)
+            widths << dark;
+    }
+    return widths.size() < 2 ? 0 : widths.first() - widths.last();
+}
+
 class ChoiceInEveryStyle : public MonitorFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ChoiceInEveryStyle, RangeAndCategoryButtonsShowTheChosenRows)
@@ -460,17 +477,39 @@ TEST_F(MonitorWndTest, HeadingsFitTheNarrowestListAndSortFiguresLargestFirst)
     QApplication::processEvents();
     auto* header = static_cast<AppListHeader*>(w->AppLB()->horizontalHeader());
     for (int c = 0; c < AppListModel::kColumns; ++c) {
+        // The whole heading or its short form, never cut off.
         const QString full = w->AppLB()->model()->headerData(c, Qt::Horizontal).toString();
-        EXPECT_EQ(header->ShownText(c, header->sectionSize(c)), full) << c;
+        const QString shown = header->ShownText(c, header->sectionSize(c));
+        EXPECT_TRUE(full.startsWith(shown) || full.endsWith(shown)) << c << " " << shown.toStdString();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(shown), header->sectionSize(c) - 8) << c;
         EXPECT_FALSE(w->AppLB()->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
     }
-    // A first click on CPU puts the busiest on top; a second turns it round.
+    // A first click on CPU puts the busiest on top, its mark pointing down; a second
+    // turns both round.
     const int cpuX = header->sectionViewportPosition(6) + header->sectionSize(6) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(cpuX, header->height() / 2));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(w->AppLB()->model()->index(0, 0).data().toString(), QStringLiteral("Busy"));
+    const QRect cpu(header->sectionViewportPosition(6), 0, header->sectionSize(6), header->height());
+    EXPECT_GT(MarkWidening(header, cpu), 0) << "the mark narrows downwards";
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(cpuX, header->height() / 2));
     EXPECT_EQ(w->AppLB()->model()->index(0, 0).data().toString(), QStringLiteral("Small"));
+    EXPECT_LT(MarkWidening(header, cpu), 0) << "the mark narrows upwards";
+}
+
+TEST(MonitorHeadings, ShortFormsInANarrowSection)
+{
+    AppListModel model(true);
+    QTableView view;
+    auto* header = new AppListHeader(&view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    const QFontMetrics fm = header->fontMetrics();
+    const int wide = fm.horizontalAdvance(QStringLiteral("User Active")) + 8;
+    EXPECT_EQ(header->ShownText(2, wide), QStringLiteral("User Active"));
+    EXPECT_EQ(header->ShownText(2, wide - 1), QStringLiteral("User"));
+    EXPECT_EQ(header->ShownText(1, fm.horizontalAdvance(QStringLiteral("Active")) + 8), QStringLiteral("Active"));
+    EXPECT_TRUE(header->ShownText(0, 30).endsWith(QChar(0x2026)));
 }
 
 TEST_F(MonitorWndTest, FilterFieldEndsAtTheRightEdgeOfAWideWindow)
