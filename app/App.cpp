@@ -163,8 +163,9 @@ bool App::HandleMenuCommand(const QString& name)
     } else if (name == QLatin1String("HelpHourwrightHelp")) {
         OpenHelp();
     } else if (name == QLatin1String("HelpBrackenholt")) {
-        if (OpenUrl)
-            OpenUrl(QUrl(QString::fromUtf8(vendor::kHomeUrl)));
+        const QString home = QString::fromUtf8(vendor::kHomeUrl);
+        if (OpenUrl && !OpenUrl(QUrl(home)))
+            ShowAlert(UrlNotOpenedText(home));
     } else if (name == QLatin1String("HelpCheckforUpdates")) {
         if (CheckForUpdates)
             CheckForUpdates();
@@ -225,8 +226,9 @@ void App::OpenHelp()
         ShowAlert(HelpMissingText(QString::fromUtf8(vendor::kHomeUrl)));
         return;
     }
-    if (OpenUrl)
-        OpenUrl(QUrl::fromLocalFile(path));
+    // Without a program for PDF files the desktop only tells the error stream.
+    if (OpenUrl && !OpenUrl(QUrl::fromLocalFile(path)))
+        ShowAlert(HelpNotOpenedText(path, QString::fromUtf8(vendor::kHomeUrl)));
 }
 
 void App::ShowAlert(const QString& text)

@@ -25,4 +25,16 @@ QString HelpMissingText(const QString& vendorUrl)
            vendorUrl + QLatin1Char('.');
 }
 
+QString HelpNotOpenedText(const QString& path, const QString& vendorUrl)
+{
+    return QStringLiteral("The Hourwright help, '%1', could not be opened: no program on this computer opens PDF "
+                          "documents.  Please install a PDF reader, or read the documentation at %2.")
+        .arg(path, vendorUrl);
+}
+
+QString UrlNotOpenedText(const QString& url)
+{
+    return QStringLiteral("The address %1 could not be opened: no web browser was found on this computer.").arg(url);
+}
+
 } // namespace hw

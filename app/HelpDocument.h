@@ -12,5 +12,9 @@ inline constexpr char kHelpFileName[] = "hourwright.pdf";
 QString FindHelpDocument(const QString& executableFolder);
 // The alert shown when there is no help file, ending with the vendor's address.
 QString HelpMissingText(const QString& vendorUrl);
+// The alert shown when the help file is there but no program opened it.
+QString HelpNotOpenedText(const QString& path, const QString& vendorUrl);
+// The alert shown when no program opened a web address.
+QString UrlNotOpenedText(const QString& url);
 
 } // namespace hw

@@ -194,6 +194,7 @@ int main(int argc, char* argv[])
     servicesEnv.versionString = hw::Apv::VersionString();
     servicesEnv.osVersion = [&apv] { return apv.OSVersion(); };
     servicesEnv.isQuitting = [&app] { return app.IsQuitting; };
+    servicesEnv.quit = [&app] { QTimer::singleShot(0, &app, &hw::App::Quit); };
     hw::ServicesContext services(std::move(servicesEnv));
     app.CheckForUpdates = [&services] { hw::CheckForUpdates(false, services); };
     app.ShowFeedback = [&services] { hw::ShowFeedback(services); };

@@ -7,7 +7,10 @@
 namespace hw {
 
 namespace {
+int Compare(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 const char* const kHeadings[] = {"Application", "App Active", "User Active", "M", "K", "O", "CPU"};
+// What the short headings stand for.
+const char* const kHeadingTips[] = {"Application", "App Active", "User Active", "Mouse", "Keyboard", "Other Device", "CPU"};
 }
 
 AppListModel::AppListModel(bool withHeadings, QObject* parent) : QAbstractTableModel(parent), mHeadings(withHeadings) {}
@@ -40,6 +43,11 @@ QVariant AppListModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     if (role == Qt::DisplayRole)
         return QString::fromLatin1(kHeadings[section]);
+    if (role == Qt::ToolTipRole)
+        return QString::fromLatin1(kHeadingTips[section]);
+    // A first click on a figure shows the largest first; names start at A.
+    if (role == Qt::InitialSortOrderRole)
+        return int(section > 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (role == Qt::TextAlignmentRole)
         return int((section > 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
@@ -53,7 +61,9 @@ void AppListModel::sort(int column, Qt::SortOrder order)
     std::stable_sort(mRows.begin(), mRows.end(), [&](const QStringList& a, const QStringList& b) {
         const QString& x = column < a.size() ? a[column] : QString();
         const QString& y = column < b.size() ? b[column] : QString();
-        const int c = column == 0 ? x.localeAwareCompare(y) : x.compare(y);
+        // Figures compare as numbers (a share of 12.0 is above 3.5); a text that is no
+        // number counts as 0, as it paints.
+        const int c = column == 0 ? x.localeAwareCompare(y) : Compare(x.toDouble(), y.toDouble());
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -1,6 +1,6 @@
 #pragma once
 // The table behind the application list and its totals strip: rows of cell texts
-// as the report writes them (sort keys), sorted by text. The report fills it
+// as the report writes them (sort keys), sorted by name or by figure. The report fills it
 // through AppListView; the delegate turns the texts into what a person reads.
 
 #include "reports/AppStats.h"
@@ -22,7 +22,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Cell texts compare as texts: the report's fixed-width numbers make that numeric order.
+    // Names compare as texts, figures as numbers.
     void sort(int column, Qt::SortOrder order) override;
 
     // AppListView: between Hide and Show the views see one reset, not a row at a time.

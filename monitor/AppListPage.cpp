@@ -5,6 +5,7 @@
 #include "monitor/ColumnWidths.h"
 #include "reports/AppStats.h"
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -22,6 +23,25 @@ void ProportionalTable::resizeEvent(QResizeEvent* event)
     ApplyWidths();
 }
 
+void ProportionalTable::SetEmptyHint(const QString& hint)
+{
+    if (hint == mEmptyHint)
+        return;
+    mEmptyHint = hint;
+    viewport()->update();
+}
+
+void ProportionalTable::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (mEmptyHint.isEmpty() || !model() || model()->rowCount() > 0)
+        return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    const QRect box = viewport()->rect().adjusted(16, 12, -16, -12);
+    p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, mEmptyHint);
+}
+
 void ProportionalTable::ApplyWidths()
 {
     if (mExpression.isEmpty() || !model())
@@ -34,12 +54,74 @@ void ProportionalTable::ApplyWidths()
     }
 }
 
+namespace {
+// The style's label margin on either side of a heading.
+constexpr int kHeadingMargin = 4;
+}
+
+// Short forms of the headings that need them in a narrow list.
+QString ShortHeading(const QString& heading)
+{
+    if (heading == QLatin1String("App Active"))
+        return QStringLiteral("Active");
+    if (heading == QLatin1String("User Active"))
+        return QStringLiteral("User");
+    return heading;
+}
+
+QString AppListHeader::ShownText(int logicalIndex, int sectionWidth) const
+{
+    const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    const int room = std::max(0, sectionWidth - 2 * kHeadingMargin);
+    const QFontMetrics fm = fontMetrics();
+    if (fm.horizontalAdvance(text) <= room)
+        return text;
+    const QString shortText = ShortHeading(text);
+    if (fm.horizontalAdvance(shortText) <= room)
+        return shortText;
+    return fm.elidedText(shortText, Qt::ElideRight, room);
+}
+
+QSize AppListHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.rheight() += kMarkRoom;
+    return s;
+}
+
 void AppListHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-    const int arrow = option->sortIndicator != QStyleOptionHeader::None ? 14 : 0;
-    const int room = sectionSize(logicalIndex) - arrow - 8;
-    option->text = fontMetrics().elidedText(option->text, Qt::ElideRight, std::max(0, room));
+    // The style would take the arrow's room from the text; paintSection draws it above.
+    option->sortIndicator = QStyleOptionHeader::None;
+    option->text = ShownText(logicalIndex, sectionSize(logicalIndex));
+    // Below the mark's room.
+    option->textAlignment = (option->textAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignBottom;
+}
+
+void AppListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (!isSortIndicatorShown() || sortIndicatorSection() != logicalIndex || rect.width() < 12)
+        return;
+    // 7 x 4 pixels, centred in the room above the text.
+    const bool highestFirst = sortIndicatorOrder() == Qt::DescendingOrder;
+    const qreal cx = rect.center().x() + 0.5, top = rect.top() + 1, w = 3.5, h = 3.5;
+    QPolygonF arrow;
+    if (highestFirst)
+        arrow << QPointF(cx - w, top) << QPointF(cx + w, top) << QPointF(cx, top + h);
+    else
+        arrow << QPointF(cx - w, top + h) << QPointF(cx + w, top + h) << QPointF(cx, top);
+    painter->save();
+    // The style leaves the painter clipped to what it had before, which can be nothing.
+    painter->setClipRect(rect);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    QColor c = palette().color(QPalette::WindowText);
+    c.setAlpha(190);
+    painter->setBrush(c);
+    painter->drawPolygon(arrow);
+    painter->restore();
 }
 
 namespace {

@@ -18,16 +18,24 @@ public:
     using QTableView::QTableView;
     void SetWidthExpression(const QString& expression);
     QString WidthExpression() const { return mExpression; }
+    // Drawn in the middle of the table while it has no rows; empty draws nothing.
+    void SetEmptyHint(const QString& hint);
+    QString EmptyHint() const { return mEmptyHint; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyWidths();
     QString mExpression;
+    QString mEmptyHint;
 };
 
-// Headings that shorten with an ellipsis, clear of the sort arrow, when their column is narrow.
+// Headings with the whole section for their text: the sort arrow is a small mark above
+// the sorted heading, pointing down when the highest value is on top and up when the
+// lowest is. A heading too long for its column takes its short form ("User" for "User
+// Active"; the full text is its tooltip).
 class AppListHeader final : public QHeaderView {
     Q_OBJECT
 public:
@@ -35,9 +43,16 @@ public:
     {
         setSectionsClickable(true);
     }
+    // The heading text as drawn in a section of the given width: the heading, else its
+    // short form, else the heading shortened with an ellipsis.
+    QString ShownText(int logicalIndex, int sectionWidth) const;
+    // Room above the headings for the sort mark.
+    QSize sizeHint() const override;
+    static constexpr int kMarkRoom = 5;
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
 class AppListPage final : public QWidget {

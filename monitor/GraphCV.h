@@ -20,6 +20,9 @@ public:
     explicit GraphCV(QWidget* parent = nullptr);
 
     void SetBuilder(Builder builder);
+    // Drawn over the middle of the plot while the series hold nothing; empty draws nothing.
+    void SetEmptyHint(const QString& hint);
+    QString EmptyHint() const { return mEmptyHint; }
     QSize sizeHint() const override { return {434, 199}; }
     QSize minimumSizeHint() const override { return {120, 60}; }
 
@@ -28,6 +31,7 @@ protected:
 
 private:
     Builder mBuilder;
+    QString mEmptyHint;
 };
 
 } // namespace hw

@@ -1,6 +1,8 @@
 #include "monitor/MonitorWnd.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "monitor/AppTypeLB.h"
 #include "monitor/PreferencesPage.h"
@@ -12,10 +14,12 @@
 #include "monitor/AppListPage.h"
 #include "monitor/Artwork.h"
 #include "monitor/ColumnWidths.h"
+#include "monitor/EmptyHint.h"
 #include "monitor/RangeSelector.h"
 #include "prefs/BPrefs.h"
 #include "reports/HourwiseReports.h"
 #include "sampling/HourwiseMgr.h"
+#include "toolbar/XBarStyle.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -45,6 +49,32 @@ QLabel* CaptionLabel(QWidget* parent, double pointDelta, bool bold)
 }
 
 } // namespace
+
+QRect KeepOnScreen(const QRect& stored, bool placed, const QSize& minimum, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return stored;
+    // The screen it overlaps most, else the first.
+    QRect screen = screens.first();
+    qint64 best = 0;
+    for (const QRect& s : screens) {
+        const QRect common = s.intersected(stored);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && area > best) {
+            best = area;
+            screen = s;
+        }
+    }
+    QRect r = stored;
+    r.setWidth(std::max(minimum.width(), std::min(r.width(), screen.width())));
+    r.setHeight(std::max(minimum.height(), std::min(r.height(), screen.height())));
+    if (!placed)
+        return r;
+    // Moved in just far enough to be whole (the top-left first when it cannot be).
+    r.moveLeft(std::max(screen.left(), std::min(r.left(), screen.right() + 1 - r.width())));
+    r.moveTop(std::max(screen.top(), std::min(r.top(), screen.bottom() + 1 - r.height())));
+    return r;
+}
 
 bool ShouldReloadTimeline(const TimelineLoad& last, int range, const QString& search, const QDate& today)
 {
@@ -174,6 +204,7 @@ void MonitorWnd::BuildPages()
 void MonitorWnd::WireToolbar()
 {
     connect(mBar.ToolbarMstr, &XBarMaster::NewHeight, this, [this](int) {
+        ShowChoicesInCaptions();
         LayoutContent();
         UpdateMinimumWidth();
     });
@@ -200,7 +231,9 @@ void MonitorWnd::WireToolbar()
     connect(mBar.XBType, &XBarItem::Open, this, [this] {
         if (!mTypeFilter)
             mTypeFilter = new XBTypeFilter(*mBar.XBType, mEnv.prefs, [this] { RefreshData(); }, this);
+        ShowChoicesInCaptions();
     });
+    connect(mBar.XBType, &XBarButton::Change, this, &MonitorWnd::ShowChoicesInCaptions);
     connect(mBar.XBSearch, &XBarSearchField::Search, this, [this](const QString&) { RefreshData(); });
     connect(mTimer1, &QTimer::timeout, this, &MonitorWnd::RefreshData);
 
@@ -226,9 +259,15 @@ void MonitorWnd::OpenWindow()
         case 3: g.setHeight(v); break;
         }
     }
-    if (moved)
-        move(g.topLeft());
-    resize(g.size());
+    // A place stored on a screen that is gone, or a size larger than the screen now,
+    // would leave the window partly or wholly out of reach.
+    const QRect kept = KeepOnScreen(g, moved, minimumSizeHint().expandedTo(minimumSize()), ScreenAreas());
+    if (moved || kept.topLeft() != g.topLeft())
+        move(kept.topLeft());
+    resize(kept.size());
+    // The place and size above are the ones it comes back to from maximised.
+    if (PrefInt("monitorMaximized", 0) == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     mOpened = true;
     RefreshData();
@@ -248,7 +287,23 @@ void MonitorWnd::XBRange_Change()
     const int tag = range->RowTag(range->ListIndex()).toInt();
     range->SetIcon(RangeSelector::DrawIcon(Artwork::iconcsw(), tag, Now().date()));
     range->setToolTip(QStringLiteral("Range: ") + range->IndexText());
+    ShowChoicesInCaptions();
     RefreshData();
+}
+
+void MonitorWnd::ShowChoicesInCaptions()
+{
+    // Without icons the chosen range and category are the captions themselves;
+    // with icons the captions name the buttons and the icons show the choice.
+    const bool labelsOnly = mBar.ToolbarMstr->Style() == XBarStyle::LabelsOnly;
+    const auto caption = [labelsOnly](XBarButton* button, const QString& name) {
+        const QString chosen = button->IndexText();
+        button->SetCaption(labelsOnly && !chosen.isEmpty() && chosen != QLatin1String("-") ? chosen : name);
+    };
+    caption(mBar.XBRange, QStringLiteral("Range"));
+    caption(mBar.XBType, QStringLiteral("Category"));
+    if (mOpened)
+        UpdateMinimumWidth();
 }
 
 void MonitorWnd::ReloadTimelineIfDue()
@@ -261,7 +316,15 @@ void MonitorWnd::ReloadTimelineIfDue()
         reports->LoadDataTimeline(range, search);
         gTimelineLoad = {range, search, now, true};
     }
+    // The timeline has no category filter.
+    const bool empty = !reports || !reports->TimelineObj.HasRows();
+    mTimelineView->Graph()->SetEmptyHint(empty ? EmptyHint(HintFor(range, {}, search)) : QString());
     mTimelineView->Graph()->update();
+}
+
+EmptyHintFor MonitorWnd::HintFor(int range, const QString& category, const QString& search) const
+{
+    return {mBar.XBRange->IndexText(), RangeSelector::IncludesToday(range, Now().date()), category, search};
 }
 
 void MonitorWnd::changeEvent(QEvent* event)
@@ -293,6 +356,7 @@ void MonitorWnd::RefreshData()
         reports->LoadDataApplication(mAppPage->AppModel, range, type, search);
         mAppPage->SortAsShown();
     }
+    mAppPage->AppLB->SetEmptyHint(EmptyHint(HintFor(range, type > 0 ? mBar.XBType->IndexText() : QString(), search)));
     // The series are read for a timeline that is shown; the page catches up when it is.
     if (mPanels->currentIndex() == Timeline)
         ReloadTimelineIfDue();
@@ -385,10 +449,18 @@ void MonitorWnd::closeEvent(QCloseEvent* event)
 {
     if (!mClosed) {
         mClosed = true;
-        SetPref("monitorLeft", x());
-        SetPref("monitorTop", y());
-        SetPref("monitorWidth", width());
-        SetPref("monitorHeight", height());
+        // A maximised window keeps the place and size it had before, and comes back maximised.
+        const bool maximized = isMaximized();
+        QRect normal(pos(), size());
+        if (maximized && normalGeometry().isValid()) {
+            const QPoint frameOffset = geometry().topLeft() - pos();
+            normal = QRect(normalGeometry().topLeft() - frameOffset, normalGeometry().size());
+        }
+        SetPref("monitorLeft", normal.x());
+        SetPref("monitorTop", normal.y());
+        SetPref("monitorWidth", normal.width());
+        SetPref("monitorHeight", normal.height());
+        SetPref("monitorMaximized", maximized ? 1 : 0);
         SetPref("rangeXBar", mBar.XBRange->ListIndex());
         SetPref("xbarStyle", mBar.ToolbarMstr->Style());
         if (mTypeFilter)
@@ -396,6 +468,14 @@ void MonitorWnd::closeEvent(QCloseEvent* event)
         mTimer1->stop();
     }
     QMainWindow::closeEvent(event);
+}
+
+QList<QRect> MonitorWnd::ScreenAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
 }
 
 QDateTime MonitorWnd::Now() const

@@ -4,6 +4,7 @@
 // sticky view buttons. The window is a thin shell: it wires the toolbar to the pages,
 // runs the one refresh path, and remembers its style, view, range and geometry.
 
+#include "monitor/EmptyHint.h"
 #include "monitor/MonitorToolbar.h"
 #include "reports/AppStats.h"
 
@@ -44,6 +45,11 @@ struct TimelineLoad {
 // A change of range or search text reloads; so does every refresh of a range that
 // takes in today, whose series hold the growing live segment. Past ranges keep theirs.
 bool ShouldReloadTimeline(const TimelineLoad& last, int range, const QString& search, const QDate& today);
+
+// Where a window stored at `stored` goes on screens of these areas: no larger than the
+// screen it overlaps most (else the first), not below `minimum`, and, when it was
+// placed, moved onto that screen whole. An unplaced window keeps the platform's place.
+QRect KeepOnScreen(const QRect& stored, bool placed, const QSize& minimum, const QList<QRect>& screens);
 
 class MonitorWnd : public QMainWindow {
     Q_OBJECT
@@ -110,11 +116,15 @@ private:
     void OpenWindow();
     void ShowView(XBarButton* pressed, int page);
     void XBRange_Change();
+    // In "Labels Only" the range and category buttons show the chosen rows as captions.
+    void ShowChoicesInCaptions();
+    EmptyHintFor HintFor(int range, const QString& category, const QString& search) const;
     void LayoutContent();
     void UpdateMinimumWidth();
     void UpdateStatus();
     // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
     void ReloadTimelineIfDue();
+    static QList<QRect> ScreenAreas();
     int PrefInt(const char* key, int fallback) const;
     bool PrefBool(const char* key, bool fallback) const;
     void SetPref(const char* key, int value);

@@ -83,6 +83,7 @@ void Timeline::SetRecords(const std::optional<std::vector<TimelineRow>>& records
     for (QVector<double>* a : {&x0, &x1, &x2, &x3, &x4, &x5, &x6, &x7})
         a->clear();
     xCount.clear();
+    mHasRows = false;
     if (!records)
         return;
 
@@ -103,6 +104,7 @@ void Timeline::SetRecords(const std::optional<std::vector<TimelineRow>>& records
         }
         x3[r.bucket] = r.cpu;
         xCount[r.bucket] = qint32(r.count);
+        mHasRows = true;
     }
 
     if (ActiveSession())
@@ -145,6 +147,7 @@ void Timeline::FoldCurrentSegment()
     }
     if (b < 0 || b >= x0.size())
         return;
+    mHasRows = true;
 
     const double n = xCount[b];
     if (n != 0) {

@@ -46,6 +46,9 @@ public:
     bool ActiveSession() const;
     // Rebuilds every series from a query result; nothing means the query failed.
     void SetRecords(const std::optional<std::vector<TimelineRow>>& records);
+    // Whether the series were made from anything: a stored row in the range's buckets
+    // or a live sample. Without, the graph is the empty frame.
+    bool HasRows() const { return mHasRows; }
 
     // The filled area of one series over a plot of the given size.
     GraphShape Graph(int series, int width, int height) const;
@@ -64,6 +67,7 @@ private:
 
     const HourwiseMgr& mMgr;
     const Clock& mClock;
+    bool mHasRows = false;
 };
 
 } // namespace hw

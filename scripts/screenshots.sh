@@ -20,14 +20,19 @@ hw_xsession_start 1280x900
 
 "$seed" "$work/seeded" --days 7 >/dev/null
 
-# shoot NAME [KEY=INT ...]: runs the program with those preferences on a copy of the
-# seeded store and photographs its window. Useful keys: xbarStyle (0-4), monitorPanel
-# (0-2), rangeXBar (row 0-18), monitorWidth, monitorHeight; the Columns... keys take 0 or 1.
+# shoot NAME [--empty] [KEY=INT ...]: runs the program with those preferences on a copy of
+# the seeded store (with --empty: on no store, as at a first start) and photographs its
+# window. Useful keys: xbarStyle (0-4), monitorPanel (0-2), rangeXBar (row 0-18), appType
+# (category row 0-7), monitorWidth, monitorHeight; the Columns... keys take 0 or 1.
 shoot() {
   local name="$1"; shift
   local config="$work/config-$name"
   mkdir -p "$config"
-  cp "$work/seeded/Hourwright Data" "$config/"
+  if [ "${1:-}" = "--empty" ]; then
+    shift
+  else
+    cp "$work/seeded/Hourwright Data" "$config/"
+  fi
   local sets=(--set monitorLeft=20 --set monitorTop=20)
   local kv
   for kv in "$@"; do
@@ -58,6 +63,18 @@ for shot in today:0 this-week:2 this-month:4 this-year:6; do
   shoot "timeline-${shot%%:*}" xbarStyle=0 monitorPanel=1 rangeXBar=${shot##*:} monitorWidth=640 monitorHeight=440
 done
 shoot categories xbarStyle=0 monitorPanel=2 monitorWidth=640 monitorHeight=440
+
+# The range and category buttons after a choice (Yesterday, Games), in every style: the
+# icons show the choice, and the labels-only captions name it.
+for style in 0 1 2 3 4; do
+  shoot "chosen-yesterday-games-style-$style" xbarStyle=$style rangeXBar=1 appType=7 monitorWidth=560 monitorHeight=380
+done
+# Empty views say why: a first start, a category without applications, a past range.
+shoot empty-first-start --empty xbarStyle=0 monitorWidth=474 monitorHeight=356
+shoot empty-category xbarStyle=2 rangeXBar=1 appType=7 monitorWidth=474 monitorHeight=356
+shoot empty-timeline xbarStyle=0 monitorPanel=1 rangeXBar=7 monitorWidth=600 monitorHeight=420
+# The filter field against the right edge of a wide window.
+shoot wide-filter xbarStyle=0 monitorWidth=1240 monitorHeight=420
 
 # The Help menu's windows (feedback form, update offer, about window) from their demo.
 "$(dirname "$0")/../tests/services/demo/screenshots.sh" "$build" "$out"

@@ -2,7 +2,7 @@
 #   hw_xsession_start WIDTHxHEIGHT
 # starts Xvfb on a free display with openbox and a plain background, and points HOME,
 # XDG_CONFIG_HOME and XDG_RUNTIME_DIR into a temporary folder ($work), so nothing of the
-# user's is read or written. What the caller starts goes into `pids`; on exit everything
+# user's is read or written (and Qt finds its private runtime folder). What the caller starts goes into `pids`; on exit everything
 # is stopped by PID, newest first, and $work is removed.
 
 pids=()
@@ -38,5 +38,9 @@ hw_xsession_start() {
   xsetroot -solid '#3b4252'
   openbox >/dev/null 2>&1 &
   pids+=($!)
-  sleep 0.5
+  # Windows mapped before the window manager runs get no frame and no focus.
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
 }

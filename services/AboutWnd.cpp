@@ -1,6 +1,7 @@
 #include "services/AboutWnd.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -223,6 +224,27 @@ void AboutWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     close();
+}
+
+void AboutWnd::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no menu bar of its own and keeps the others' shortcuts out while
+    // it is modal, so it answers the keys that close a window or the program.
+    // The menu bar's own keys, whatever the desktop's key scheme calls them.
+    const QKeySequence pressed(event->keyCombination());
+    const bool quitKey = event->matches(QKeySequence::Quit) || pressed == QKeySequence(Qt::CTRL | Qt::Key_Q);
+    const bool closeKey = event->matches(QKeySequence::Close) || pressed == QKeySequence(Qt::CTRL | Qt::Key_W);
+    if (quitKey && mEnv.quit) {
+        event->accept();
+        mEnv.quit();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape || closeKey || quitKey) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool AboutWnd::event(QEvent* event)

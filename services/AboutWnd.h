@@ -1,6 +1,7 @@
 #pragma once
 // The about window: the product's artwork, its title and version, and the vendor's
-// link. Frameless; a click on its background closes it, losing the focus hides it.
+// link. Frameless; a click on its background, Escape or Ctrl+W closes it, Ctrl+Q
+// quits the program, losing the focus hides it.
 
 #include "services/ServicesEnv.h"
 
@@ -51,6 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void HeroCV_Paint();

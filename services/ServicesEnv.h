@@ -37,6 +37,7 @@ struct ServicesEnv {
     QString versionString;               // Apv::VersionString
     std::function<QString()> osVersion;  // Apv::OSVersion; may give ""
     std::function<bool()> isQuitting;    // App::IsQuitting; a running update check stops
+    std::function<void()> quit;          // App::Quit, for the quit key of a modal window; empty: the key only closes it
 
     // The vendor's home page; other pages and the posts are built on its scheme and host.
     QString vendorUrl = QString::fromLatin1(vendor::kHomeUrl);

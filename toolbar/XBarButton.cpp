@@ -92,9 +92,14 @@ void XBarButton::SetIcon(const QImage& picture)
         icns[0] = icns[1] = icns[2] = QImage();
     } else {
         DeriveLooks(picture, &icns[0]);
-        // A button given only a big icon still has one for the small styles.
-        if (icns[3].isNull())
+        // A button given only a big icon still has one for the small styles, and it
+        // follows every new big icon: a range or category button would otherwise show
+        // its first choice in the small styles forever. A small icon given of its own
+        // stays.
+        if (icns[3].isNull() || mSmallDerived) {
             SetIconSmall(icns[0].scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            mSmallDerived = true;
+        }
     }
     if (mStyle == XBarStyle::BigIconsWithLabels || mStyle == XBarStyle::BigIcons)
         Refresh();
@@ -102,6 +107,7 @@ void XBarButton::SetIcon(const QImage& picture)
 
 void XBarButton::SetIconSmall(const QImage& picture)
 {
+    mSmallDerived = false;
     if (picture.isNull())
         icns[3] = icns[4] = icns[5] = QImage();
     else

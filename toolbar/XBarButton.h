@@ -29,8 +29,8 @@ public:
     // The big and small icon for the current state: disabled, pressed or normal.
     QImage Icon() const;
     QImage IconSmall() const;
-    // Also derives the disabled and pressed looks, and a 16 x 16 small icon while none
-    // was given.
+    // Also derives the disabled and pressed looks, and the 16 x 16 small icon unless
+    // one was given with SetIconSmall.
     void SetIcon(const QImage& picture);
     void SetIconSmall(const QImage& picture);
 
@@ -88,6 +88,8 @@ private:
     bool mPressTaken = false;
     // 0 big, 1 big disabled, 2 big pressed, 3 small, 4 small disabled, 5 small pressed.
     std::array<QImage, 6> icns;
+    // The small icons were scaled from the big one, not given.
+    bool mSmallDerived = false;
     bool mStickyValue = false;
     bool mHasMenu = false;
     QPointer<QMenu> baseMenu;

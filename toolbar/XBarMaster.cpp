@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPainter>
@@ -53,21 +54,50 @@ void XBarMaster::Update()
     const int w = width();
 
     int needed = 12;
-    int flexible = 0;
     for (XBarInterface* item : std::as_const(mItems)) {
         if (!item)
             continue;
         if (item->Style() != mStyle)
             item->SetStyle(mStyle);
-        if (item->ValueVisible()) {
+        if (item->ValueVisible())
             needed += item->MinimumWidthForStyle(mStyle);
-            if (item->IsFlexible())
-                ++flexible;
-        }
     }
     // Items that do not fit keep the geometry of the last layout that worked.
     if (needed >= w)
         return;
+
+    // The extra width goes to the flexible items in equal parts. An item that stops
+    // short of its part (the filter field has a maximum width) leaves the rest to the
+    // others, so a capped field still ends at the row's right end.
+    QList<XBarInterface*> open;
+    for (XBarInterface* item : std::as_const(mItems))
+        if (item && item->ValueVisible() && item->IsFlexible())
+            open << item;
+    QHash<XBarInterface*, int> extra;
+    int spare = w - needed;
+    while (!open.isEmpty() && spare > 0) {
+        const int part = static_cast<int>(static_cast<double>(spare) / open.size());
+        QList<XBarInterface*> capped;
+        for (XBarInterface* item : std::as_const(open)) {
+            const int wanted = item->MinimumWidthForStyle(mStyle) + extra.value(item) + part;
+            item->ShortCircuitRefresh(true);
+            item->SetValueWidth(wanted);
+            item->ShortCircuitRefresh(false);
+            if (item->ValueWidth() < wanted)
+                capped << item;
+        }
+        if (capped.isEmpty()) {
+            for (XBarInterface* item : std::as_const(open))
+                extra[item] += part;
+            break;
+        }
+        for (XBarInterface* item : std::as_const(capped)) {
+            const int got = std::max(0, item->ValueWidth() - item->MinimumWidthForStyle(mStyle) - extra.value(item));
+            extra[item] += got;
+            spare -= got;
+            open.removeOne(item);
+        }
+    }
 
     int left = 6;
     for (XBarInterface* item : std::as_const(mItems)) {
@@ -78,10 +108,7 @@ void XBarMaster::Update()
             item->SetValueHeight(h);
         item->SetValueLeft(left);
         item->SetValueTop(0);
-        int itemWidth = item->MinimumWidthForStyle(mStyle);
-        if (item->IsFlexible())
-            itemWidth += static_cast<int>(static_cast<double>(w - needed) / flexible);
-        item->SetValueWidth(itemWidth);
+        item->SetValueWidth(item->MinimumWidthForStyle(mStyle) + (item->IsFlexible() ? extra.value(item) : 0));
         // Read back: the item may clamp the width to its own maximum.
         left += item->ValueWidth();
         item->ShortCircuitRefresh(false);

@@ -210,6 +210,26 @@ TEST_F(MenuCommandsTest, HelpOpensBesideTheExecutableThenTheSharedFolderElseAler
     EXPECT_EQ(app->Alerts().size(), 1);
 }
 
+TEST_F(MenuCommandsTest, NothingToOpenTheHelpOrTheVendorPageAlertsNamingWhat)
+{
+    // The desktop has no program for PDF files or web addresses.
+    app->OpenUrl = [this](const QUrl& url) {
+        opened << url;
+        return false;
+    };
+    Touch(QStringLiteral("install/bin/hourwright.pdf"));
+    Trigger("HelpHourwrightHelp");
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(app->Alerts().size(), 1);
+    EXPECT_TRUE(app->Alerts()[0].contains(opened[0].toLocalFile())) << app->Alerts()[0].toStdString();
+    EXPECT_TRUE(app->Alerts()[0].contains(QStringLiteral("no program"))) << app->Alerts()[0].toStdString();
+
+    Trigger("HelpBrackenholt");
+    ASSERT_EQ(app->Alerts().size(), 2);
+    EXPECT_EQ(app->Alerts()[1], hw::UrlNotOpenedText(QString::fromUtf8(hw::vendor::kHomeUrl)));
+    EXPECT_TRUE(app->Alerts()[1].contains(QString::fromUtf8(hw::vendor::kHomeUrl)));
+}
+
 TEST_F(MenuCommandsTest, VendorPageAndServiceHooks)
 {
     Trigger("HelpBrackenholt");

@@ -3,6 +3,7 @@
 
 #include "monitor/AppCellDelegate.h"
 #include "monitor/AppListModel.h"
+#include "monitor/EmptyHint.h"
 #include "monitor/Artwork.h"
 #include "monitor/ColumnWidths.h"
 #include "monitor/MonitorWnd.h"
@@ -177,6 +178,50 @@ TEST(MonitorListModel, FillsInOneResetAndSortsByText)
     EXPECT_EQ(model.Cell(1, 0), QStringLiteral("b"));
     EXPECT_EQ(model.headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("CPU"));
     EXPECT_EQ(model.data(model.index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+}
+
+TEST(MonitorListModel, FiguresSortAsNumbersAndFirstShowTheLargest)
+{
+    AppListModel model(true);
+    model.AddRow({"small", "9", "9", "0.5", "0", "0", "3.500000"});
+    model.AddRow({"huge", "360000", "10", "0.25", "0", "0", "12.000000"});
+    model.AddRow({"odd", "x", "x", "x", "0", "0", "not a number"});
+    model.sort(6, Qt::DescendingOrder);
+    EXPECT_EQ(model.Cell(0, 0), QStringLiteral("huge")) << "12.0 (1200 %) is above 3.5";
+    EXPECT_EQ(model.Cell(2, 0), QStringLiteral("odd")) << "a text that is no number counts as 0";
+    model.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(model.Cell(0, 0), QStringLiteral("odd"));
+    EXPECT_EQ(model.Cell(1, 0), QStringLiteral("small")) << "9 seconds are fewer than 360000";
+    model.sort(3, Qt::DescendingOrder);
+    EXPECT_EQ(model.Cell(0, 0), QStringLiteral("small"));
+
+    for (int c = 0; c < AppListModel::kColumns; ++c) {
+        const QVariant first = model.headerData(c, Qt::Horizontal, Qt::InitialSortOrderRole);
+        EXPECT_EQ(first.toInt(), c == 0 ? Qt::AscendingOrder : Qt::DescendingOrder) << c;
+        EXPECT_FALSE(model.headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty()) << c;
+    }
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Mouse"));
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Other Device"));
+}
+
+TEST(MonitorEmptyHint, SaysWhyTheViewIsEmpty)
+{
+    const struct {
+        EmptyHintFor what;
+        const char* hint;
+    } cases[] = {
+        {{"Today", true, {}, {}}, "Nothing recorded for Today yet: Hourwright counts while it runs."},
+        {{"Yesterday", false, {}, {}}, "Nothing recorded for Yesterday."},
+        {{"Today", true, {}, "edit"}, "Nothing recorded for Today matches \u201Cedit\u201D."},
+        {{"Last Week", false, "Games", {}}, "Nothing recorded for Last Week is in the category Games."},
+        {{"Sundays", true, "Office", "x"}, "Nothing recorded for Sundays is in the category Office and matches \u201Cx\u201D."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EmptyHint(c.what), QString::fromUtf8(c.hint));
+    // A long filter text is quoted by its start.
+    const QString hint = EmptyHint({"Today", true, {}, QString(200, QLatin1Char('a'))});
+    EXPECT_LT(hint.size(), 100);
+    EXPECT_TRUE(hint.contains(QChar(0x2026)));
 }
 
 } // namespace

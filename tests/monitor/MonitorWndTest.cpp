@@ -5,11 +5,20 @@
 #include "support/QtPrinters.h"
 #include "monitor/AppCellDelegate.h"
 #include "monitor/AppListPage.h"
+#include "monitor/TimelinePage.h"
+#include "monitor/GraphCV.h"
+#include "monitor/RangeSelector.h"
+#include "monitor/AppListModel.h"
+#include "monitor/CategoryIcons.h"
+#include "monitor/Artwork.h"
 #include "toolbar/XBarStyle.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +28,9 @@
 
 using namespace hw;
 using hw::test::MonitorFixture;
+
+// Window-system changes arrive through the event loop; the deadline is generous for a busy machine.
+#define HW_WAIT_FOR(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(cond); }, 20000)) << #cond
 
 namespace {
 
@@ -295,6 +307,223 @@ TEST_F(MonitorWndTest, WindowCommands)
     EXPECT_TRUE(w->HandleMenuCommand(QStringLiteral("FileClose")));
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(prefs->HasKey("monitorHeight"));
+}
+
+// The small icon a button derives from its big one.
+QImage Small(const QImage& big)
+{
+    return big.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The sort mark in the top rows of a heading: the width of its top row minus that of its
+// bottom row (positive for a mark pointing down), 0 when there is none.
+int MarkWidening(QHeaderView* header, const QRect& section)
+{
+    const QImage shot = header->viewport()->grab().toImage();
+    QList<int> widths;
+    for (int y = 0; y < AppListHeader::kMarkRoom && y < shot.height(); ++y) {
+        int dark = 0;
+        for (int x = section.left() + 1; x < section.right() - 1; ++x)
+            dark += qGray(shot.pixel(x, y)) < 150;
+        if (dark > 0)
+            widths << dark;
+    }
+    return widths.size() < 2 ? 0 : widths.first() - widths.last();
+}
+
+class ChoiceInEveryStyle : public MonitorFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChoiceInEveryStyle, RangeAndCategoryButtonsShowTheChosenRows)
+{
+    const int style = GetParam();
+    prefs->Value("xbarStyle", style);
+    MonitorWnd* w = Open();
+    XBarButton* range = w->Bar().XBRange;
+    XBarButton* type = w->Bar().XBType;
+    range->SetListIndex(1); // Yesterday
+    type->SetListIndex(7);  // Games
+    const QImage rangeIcon = RangeSelector::DrawIcon(Artwork::iconcsw(), 9, clock.Now().date());
+    const QImage gamesIcon = CategoryIcons()[7];
+    switch (style) {
+    case XBarStyle::BigIconsWithLabels:
+    case XBarStyle::BigIcons:
+        EXPECT_EQ(range->Icon(), rangeIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        EXPECT_EQ(type->Icon(), gamesIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        break;
+    case XBarStyle::SmallIconsWithLabels:
+    case XBarStyle::SmallIcons:
+        EXPECT_EQ(range->IconSmall(), Small(rangeIcon));
+        EXPECT_EQ(type->IconSmall(), Small(gamesIcon));
+        // Not the icons the toolbar opened with.
+        EXPECT_NE(range->IconSmall(), Small(RangeSelector::DrawIcon(Artwork::iconcsw(), 8, clock.Now().date())));
+        EXPECT_NE(type->IconSmall(), Small(CategoryIcons()[0]));
+        break;
+    default:
+        break;
+    }
+    // Without icons the captions are the choice; with icons they name the buttons.
+    const bool labelsOnly = style == XBarStyle::LabelsOnly;
+    EXPECT_EQ(range->Caption(), labelsOnly ? QStringLiteral("Yesterday") : QStringLiteral("Range"));
+    EXPECT_EQ(type->Caption(), labelsOnly ? QStringLiteral("Games") : QStringLiteral("Category"));
+    EXPECT_EQ(range->toolTip(), QStringLiteral("Range: Yesterday"));
+    // Leaving and coming back to the style keeps it so; the row still fits the window.
+    w->ToolbarMstr()->SetStyle(labelsOnly ? XBarStyle::BigIcons : XBarStyle::LabelsOnly);
+    EXPECT_EQ(type->Caption(), labelsOnly ? QStringLiteral("Category") : QStringLiteral("Games"));
+    w->ToolbarMstr()->SetStyle(style);
+    EXPECT_EQ(type->Caption(), labelsOnly ? QStringLiteral("Games") : QStringLiteral("Category"));
+    w->resize(0, 0);
+    QApplication::processEvents();
+    EXPECT_LE(w->Bar().XBSearch->x() + w->Bar().XBSearch->width(), w->ToolbarMstr()->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(MonitorWndTest, ChoiceInEveryStyle, ::testing::Range(0, 5));
+
+TEST_F(MonitorWndTest, MaximisedWindowComesBackMaximisedOverItsNormalPlace)
+{
+    MonitorWnd* w = Open();
+    w->resize(600, 420);
+    QApplication::processEvents();
+    const QSize normal = w->size();
+    ASSERT_TRUE(w->HandleMenuCommand(QStringLiteral("WindowZoom")));
+    HW_WAIT_FOR(w->isMaximized());
+    CloseAndSave();
+
+    NewPrefs();
+    EXPECT_EQ(prefs->Lookup("monitorMaximized", -1).ToInt(), 1);
+    EXPECT_EQ(prefs->Lookup("monitorWidth", -1).ToInt(), normal.width());
+    EXPECT_EQ(prefs->Lookup("monitorHeight", -1).ToInt(), normal.height());
+    w = Open();
+    EXPECT_TRUE(w->isMaximized());
+    // Zoom again: back to the size it had before.
+    ASSERT_TRUE(w->HandleMenuCommand(QStringLiteral("WindowZoom")));
+    HW_WAIT_FOR(!w->isMaximized());
+    HW_WAIT_FOR(w->size() == normal);
+    CloseAndSave();
+    NewPrefs();
+    EXPECT_EQ(prefs->Lookup("monitorMaximized", -1).ToInt(), 0);
+    EXPECT_FALSE(Open()->isMaximized());
+}
+
+TEST_F(MonitorWndTest, StoredPlaceOffEveryScreenComesBackOnOne)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    prefs->Value("monitorLeft", screen.right() + 3000);
+    prefs->Value("monitorTop", -4000);
+    prefs->Value("monitorWidth", screen.width() + 500);
+    prefs->Value("monitorHeight", 400);
+    MonitorWnd* w = Open();
+    EXPECT_LE(w->width(), screen.width());
+    EXPECT_TRUE(screen.contains(w->pos())) << w->pos().x() << "," << w->pos().y();
+}
+
+TEST(MonitorPlacement, KeepOnScreen)
+{
+    const QList<QRect> screens{QRect(0, 0, 1440, 900), QRect(1440, 0, 1920, 1080)};
+    const QSize minimum(474, 380);
+    const struct {
+        const char* name;
+        QRect stored;
+        bool placed;
+        QRect kept;
+    } cases[] = {
+        {"inside stays", {100, 100, 600, 400}, true, {100, 100, 600, 400}},
+        {"on the second screen stays", {2000, 50, 800, 600}, true, {2000, 50, 800, 600}},
+        {"taller than its screen shrinks and moves up", {0, 200, 1440, 1200}, true, {0, 0, 1440, 900}},
+        {"off every screen goes onto the first", {5000, 5000, 600, 400}, true, {840, 500, 600, 400}},
+        {"over the first screen's right edge comes in", {1000, 100, 600, 400}, true, {840, 100, 600, 400}},
+        {"below the minimum grows", {10, 10, 100, 100}, true, {10, 10, 474, 380}},
+        {"unplaced keeps its place", {0, 0, 1600, 400}, false, {0, 0, 1440, 400}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepOnScreen(c.stored, c.placed, minimum, screens), c.kept) << c.name;
+    EXPECT_EQ(KeepOnScreen({5, 5, 10, 10}, true, minimum, {}), QRect(5, 5, 10, 10)) << "no screens: as stored";
+}
+
+TEST_F(MonitorWndTest, EmptyListAndGraphSayWhyWithoutARow)
+{
+    MonitorWnd* w = Open();
+    auto* list = static_cast<ProportionalTable*>(w->AppLB());
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(list->EmptyHint(), QStringLiteral("Nothing recorded for Today yet: Hourwright counts while it runs."));
+    // Drawn by the view: darker pixels in the middle of the otherwise white viewport.
+    const QImage shot = list->viewport()->grab().toImage();
+    int ink = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        ink += qGray(shot.pixel(x, shot.height() / 2)) < 200;
+    EXPECT_GT(ink, 0);
+
+    Insert("Mail", "2008-03-12 09:00:00", 300, 300, 100, 100, 0, 0.1);
+    w->RefreshData();
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    QTest::keyClicks(w->Bar().XBSearch->SearchEF(), QStringLiteral("zz"));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(list->EmptyHint(), QString::fromUtf8("Nothing recorded for Today matches \u201Czz\u201D."));
+    w->Bar().XBSearch->ClearSearch();
+    w->Bar().XBType->SetListIndex(7);
+    EXPECT_EQ(list->EmptyHint(), QStringLiteral("Nothing recorded for Today is in the category Games."));
+
+    // The graph of a past range without rows says so; today's has Mail.
+    w->Bar().XBType->SetListIndex(0);
+    w->PressViewButton(MonitorWnd::Timeline);
+    EXPECT_TRUE(w->TimelineView()->Graph()->EmptyHint().isEmpty());
+    w->Bar().XBRange->SetListIndex(1);
+    EXPECT_EQ(w->TimelineView()->Graph()->EmptyHint(), QStringLiteral("Nothing recorded for Yesterday."));
+}
+
+TEST_F(MonitorWndTest, HeadingsFitTheNarrowestListAndSortFiguresLargestFirst)
+{
+    Insert("Small", "2008-03-12 09:00:00", 60, 60, 0, 0, 0, 3.5);
+    Insert("Busy", "2008-03-12 09:05:00", 30, 30, 0, 0, 0, 12.0);
+    MonitorWnd* w = Open();
+    w->resize(0, 0);
+    QApplication::processEvents();
+    auto* header = static_cast<AppListHeader*>(w->AppLB()->horizontalHeader());
+    for (int c = 0; c < AppListModel::kColumns; ++c) {
+        // The whole heading or its short form, never cut off.
+        const QString full = w->AppLB()->model()->headerData(c, Qt::Horizontal).toString();
+        const QString shown = header->ShownText(c, header->sectionSize(c));
+        EXPECT_TRUE(full.startsWith(shown) || full.endsWith(shown)) << c << " " << shown.toStdString();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(shown), header->sectionSize(c) - 8) << c;
+        EXPECT_FALSE(w->AppLB()->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+    }
+    // A first click on CPU puts the busiest on top, its mark pointing down; a second
+    // turns both round.
+    const int cpuX = header->sectionViewportPosition(6) + header->sectionSize(6) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(cpuX, header->height() / 2));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(w->AppLB()->model()->index(0, 0).data().toString(), QStringLiteral("Busy"));
+    const QRect cpu(header->sectionViewportPosition(6), 0, header->sectionSize(6), header->height());
+    EXPECT_GT(MarkWidening(header, cpu), 0) << "the mark narrows downwards";
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(cpuX, header->height() / 2));
+    EXPECT_EQ(w->AppLB()->model()->index(0, 0).data().toString(), QStringLiteral("Small"));
+    EXPECT_LT(MarkWidening(header, cpu), 0) << "the mark narrows upwards";
+}
+
+TEST(MonitorHeadings, ShortFormsInANarrowSection)
+{
+    AppListModel model(true);
+    QTableView view;
+    auto* header = new AppListHeader(&view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    const QFontMetrics fm = header->fontMetrics();
+    const int wide = fm.horizontalAdvance(QStringLiteral("User Active")) + 8;
+    EXPECT_EQ(header->ShownText(2, wide), QStringLiteral("User Active"));
+    EXPECT_EQ(header->ShownText(2, wide - 1), QStringLiteral("User"));
+    EXPECT_EQ(header->ShownText(1, fm.horizontalAdvance(QStringLiteral("Active")) + 8), QStringLiteral("Active"));
+    EXPECT_TRUE(header->ShownText(0, 30).endsWith(QChar(0x2026)));
+}
+
+TEST_F(MonitorWndTest, FilterFieldEndsAtTheRightEdgeOfAWideWindow)
+{
+    MonitorWnd* w = Open();
+    w->resize(1400, 500);
+    QApplication::processEvents();
+    w->ToolbarMstr()->Update();
+    XBarSearchField* field = w->Bar().XBSearch;
+    EXPECT_EQ(field->width(), 220);
+    EXPECT_NEAR(field->x() + field->width(), w->ToolbarMstr()->width() - 6, 1);
 }
 
 } // namespace

@@ -124,9 +124,9 @@ TEST_F(PrefsAppTest, TheProgramReplacesADamagedFileWhenItQuits)
     const std::optional<Dictionary> saved = SavedPrefs();
     ASSERT_TRUE(saved) << "the quit left a readable file";
     // Beside the version, only what the monitor window stores as it closes: its
-    // geometry, toolbar style, view, range and category rows.
+    // geometry and whether it was maximised, toolbar style, view, range and category rows.
     const QStringList written{"app_vers", "monitorPanel", "xbarStyle", "rangeXBar", "appType",
-                              "monitorLeft", "monitorTop", "monitorWidth", "monitorHeight"};
+                              "monitorLeft", "monitorTop", "monitorWidth", "monitorHeight", "monitorMaximized"};
     for (const auto& [key, value] : saved->Pairs())
         EXPECT_TRUE(written.contains(key.ToString())) << key.ToString().toStdString();
     EXPECT_TRUE(saved->HasKey("app_vers"));

@@ -182,6 +182,38 @@ TEST_F(AboutWndTest, ABackgroundClickClosesAndACanvasClickDoesNot)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+TEST_F(AboutWndTest, EscapeAndCloseKeysCloseAndTheQuitKeyQuits)
+{
+    const struct {
+        QKeySequence key;
+        bool quits;
+    } cases[] = {
+        {QKeySequence(Qt::Key_Escape), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_W), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), true},
+    };
+    for (const auto& c : cases) {
+        int quits = 0;
+        env.quit = [&quits] { ++quits; };
+        AboutWnd& w = Open();
+        QApplication::setActiveWindow(&w);
+        QTest::keySequence(&w, c.key);
+        if (c.quits) {
+            // The program's quit closes every window; the key only asks for it.
+            EXPECT_EQ(quits, 1) << c.key.toString().toStdString();
+            w.close();
+        } else {
+            EXPECT_EQ(quits, 0) << c.key.toString().toStdString();
+        }
+        HW_WAIT_FOR(!wnd);
+    }
+    // Without a quit to call the quit key still closes the window.
+    env.quit = nullptr;
+    Open();
+    QTest::keySequence(wnd.data(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    HW_WAIT_FOR(!wnd);
+}
+
 TEST_F(AboutWndTest, LosingTheFocusHidesAndTheCommandShowsItAgain)
 {
     ServicesContext context{env};

@@ -347,8 +347,11 @@ TEST_F(ButtonWindow, IconsDeriveDisabledPressedAndSmallLooks)
     QTest::mousePress(button, Qt::LeftButton, {}, Inside());
     EXPECT_NEAR(button->Icon().pixelColor(5, 5).red(), 127, 1);
     QTest::mouseRelease(button, Qt::LeftButton, {}, Inside());
-    // The small icon derived from the first big icon stays.
-    EXPECT_EQ(button->IconSmall().pixelColor(8, 8), QColor(Qt::black));
+    // The derived small icon follows the new big one, in the small styles' paint too.
+    EXPECT_EQ(button->IconSmall().pixelColor(8, 8), QColor(Qt::white));
+    master->SetStyle(XBarStyle::SmallIcons);
+    const QImage small = RenderAlone(button);
+    EXPECT_EQ(small.pixelColor((button->ClickMaxX() - 16) / 2 + 8, 4 + 8), QColor(Qt::white));
 }
 
 TEST_F(ButtonWindow, ARightClickOnAnItemOffersTheToolbarsStyleMenu)

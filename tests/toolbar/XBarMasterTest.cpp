@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The layout reads the width back, so a clamped item pushes the next one less far.
         LayoutCase{"ClampedWidthIsReadBack", 300, {{20, true, true, 100}, {30}},
                    {{6, 100}, {106, 30}}},
+        // A flexible item capped at its maximum leaves the rest of its part to the other
+        // flexible items, so it still ends at the right margin (500 - 6).
+        LayoutCase{"CappedFlexibleLeavesItsRestToTheOthers", 500, {{40}, {20, true}, {50, true, true, 120}},
+                   {{6, 40}, {46, 328}, {374, 120}}},
         // The first attach fits; with the second the needed width equals the container's,
         // which is no fit: the first item keeps its place, the second is never placed.
         LayoutCase{"ExactFitIsNoFit", 82, {{40}, {30}}, {{6, 40}, {-100, 1}}}),
