@@ -28,23 +28,43 @@ protected:
         AddSample(QStringLiteral("Live"), 30, 20, 5, 10, 0, 0.5);
     }
 
+    // The dialog leaves its name field alone while the field has the focus, which it
+    // gets at some turn of the loop: take the focus away first.
+    static void TypeName(QFileDialog* dialog, const QString& path)
+    {
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
+        dialog->selectFile(path);
+    }
+
     // Answers the modal file dialog with a file name and a filter, as a user would.
     QString Export(const QString& fileName, const QString& filter)
     {
+        // Looks until the dialog is there: on a busy machine it may come up after the
+        // first turn of its loop.
         bool answered = false;
-        QTimer::singleShot(0, [&] {
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
+            if (!dialog || answered)
                 return;
             answered = true;
             if (filter.isEmpty()) {
                 dialog->reject();
                 return;
             }
-            dialog->selectNameFilter(filter);
-            dialog->selectFile(QDir(dir.path()).filePath(fileName));
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the name
+            // Typed and accepted in one go: the dialog's folder listing arrives late
+            // and would put the suggested name back. Outside this timer's handler,
+            // which does not fire again while it runs, as accepting may ask a question.
+            const QString path = QDir(dir.path()).filePath(fileName);
+            QTimer::singleShot(0, dialog, [dialog, filter, path] {
+                dialog->selectNameFilter(filter);
+                TypeName(dialog, path);
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the name
+            });
         });
+        user.start();
         const QString written = ExportReportDialog(nullptr, *reports, kToday, 0, QString());
         EXPECT_TRUE(answered);
         return written;
@@ -114,11 +134,13 @@ TEST_F(ExportReportDialogTest, AsksBeforeReplacingTheFileThatWillReallyBeWritten
                         dialog->reject();
                         return;
                     }
-                    dialog->selectNameFilter(QStringLiteral("CSV (*.csv)"));
-                    dialog->selectFile(QDir(dir.path()).filePath(QString::fromLatin1(c.typed)));
-                    // Later: the question it may ask runs a loop of its own, and this
-                    // timer does not fire again while its handler still runs.
-                    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+                    // As in Export: typed and accepted in one go, outside this handler.
+                    const QString path = QDir(dir.path()).filePath(QString::fromLatin1(c.typed));
+                    QTimer::singleShot(0, dialog, [dialog, path] {
+                        dialog->selectNameFilter(QStringLiteral("CSV (*.csv)"));
+                        TypeName(dialog, path);
+                        static_cast<QDialog*>(dialog)->accept();
+                    });
                 }
             });
             user.start();
