@@ -48,9 +48,9 @@ public:
             StopProcess(it->get());
         }
     }
-    // Starts KWin with a desktop entry that lets the program at clientPath see the
+    // Starts KWin with desktop entries that let the programs at clientPaths see the
     // window list; false, with the reason in *problem, where KWin cannot run.
-    bool Start(const QString& clientPath, QString* problem)
+    bool Start(const QStringList& clientPaths, QString* problem)
     {
         const QString kwin = QStandardPaths::findExecutable("kwin_wayland");
         const QString dbus = QStandardPaths::findExecutable("dbus-run-session");
@@ -62,16 +62,18 @@ public:
         QDir root(mRoot.path());
         root.mkpath("data/applications");
         root.mkpath("home");
-        QFile entry(root.filePath("data/applications/hourwright-wayland-probes-test.desktop"));
-        if (!entry.open(QIODevice::WriteOnly)
-            || entry.write("[Desktop Entry]\nType=Application\nName=Hourwright probes test\nExec=" + QFile::encodeName(clientPath)
-                           + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_plasma_window_management,"
-                             "org_kde_kwin_idle\n")
-                   < 0) {
-            *problem = "cannot write the desktop entry";
-            return false;
+        for (int i = 0; i < clientPaths.size(); ++i) {
+            QFile entry(root.filePath(QStringLiteral("data/applications/hourwright-wayland-test-%1.desktop").arg(i)));
+            if (!entry.open(QIODevice::WriteOnly)
+                || entry.write("[Desktop Entry]\nType=Application\nName=Hourwright Wayland test\nExec="
+                               + QFile::encodeName(clientPaths[i])
+                               + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_plasma_window_management,"
+                                 "org_kde_kwin_idle\n")
+                       < 0) {
+                *problem = "cannot write the desktop entry";
+                return false;
+            }
         }
-        entry.close();
         // The packaged binary carries a file capability that some containers refuse to
         // run; a plain copy runs anywhere.
         const QString copy = root.filePath("kwin_wayland");

@@ -108,7 +108,7 @@ TEST(WaylandProbesOnKWin, FrontWindowWithThePidKWinTells)
 {
     KWinSession kwin;
     QString problem;
-    if (!kwin.Start(QFile::symLinkTarget("/proc/self/exe"), &problem))
+    if (!kwin.Start({QFile::symLinkTarget("/proc/self/exe")}, &problem))
         GTEST_SKIP() << "no KWin here: " << problem.toStdString();
     QString why;
     auto probes = hw::WaylandProbes::Open(QFile::encodeName(kwin.Socket()), &why);
