@@ -134,6 +134,7 @@ TEST_F(DesktopEndToEnd, WindowBroughtBackByALaterLaunchStays)
     quint32 window = WaitForMonitor(*first);
     ASSERT_NE(window, 0u) << first->Output().toStdString();
     const pid_t pid = pid_t(first->Pid());
+    ASSERT_GT(pid, 0); // signals to 0 would reach the test's whole process group
 
     for (int round = 1; round <= 8; ++round) {
         const bool busy = round % 2 == 0;

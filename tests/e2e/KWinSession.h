@@ -1,8 +1,9 @@
 #pragma once
 // A KWin compositor for one test (kwin_wayland --virtual inside dbus-run-session)
-// with KWin's Xwayland and two X terminals it starts itself, classes HwFirst and
-// HwSecond (foot cannot run on KWin's virtual output). Everything it started is
-// stopped by PID when it ends.
+// with KWin's Xwayland and X terminals (foot cannot run on KWin's virtual output): the
+// first, class HwFirst, started by KWin; the second, HwSecond, when the test asks, so
+// that the order in which they map (and KWin activates them) is the test's. Everything
+// it started is stopped by PID when it ends.
 
 #include "support/ProcessRunner.h"
 
@@ -33,8 +34,9 @@ public:
         // started under it (the bus, KWin, Xwayland, the terminals) is stopped by PID.
         std::vector<pid_t> all;
         for (const auto& p : mProcs)
-            for (quint32 d : Descendants(quint32(p->processId())))
-                all.push_back(pid_t(d));
+            if (p->state() != QProcess::NotRunning) // an ended one has no PID (0): never its "children"
+                for (quint32 d : Descendants(quint32(p->processId())))
+                    all.push_back(pid_t(d));
         for (const char* cls : {"HwFirst", "HwSecond"})
             if (const quint32 t = TerminalPid(cls))
                 all.push_back(pid_t(t));
@@ -93,7 +95,7 @@ public:
         // foot divides by the output's physical size, which the virtual output leaves
         // unset: the clients are X terminals under KWin's Xwayland, started by KWin.
         QProcess* k = Spawn(dbus, {"--", copy, "--virtual", "--xwayland", "--socket=hw-kwin", "--no-lockscreen",
-                                   "--no-global-shortcuts", "xterm -class HwFirst", "xterm -class HwSecond"});
+                                   "--no-global-shortcuts", "xterm -class HwFirst"});
         mSocket = root.filePath("hw-kwin");
         if (!k || !WaitUntil([&] { return QFile::exists(mSocket) || k->state() == QProcess::NotRunning; }, 30000)
             || k->state() == QProcess::NotRunning) {
@@ -107,6 +109,9 @@ public:
     // Every process below the given one, children before their own children.
     static std::vector<quint32> Descendants(quint32 root)
     {
+        if (root == 0)
+            return {}; // below 0 would be every process of the machine
+
         QHash<quint32, quint32> parent;
         for (const QString& e : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
             QFile f("/proc/" + e + "/stat");
@@ -144,6 +149,33 @@ public:
                 return e.toUInt();
         }
         return 0;
+    }
+    // Starts the second terminal on KWin's Xwayland, found through the first one's
+    // environment (KWin picks the display and its authority file); false without it.
+    bool StartSecondTerminal()
+    {
+        const quint32 first = TerminalPid("HwFirst");
+        QFile env(QStringLiteral("/proc/%1/environ").arg(first));
+        if (!first || !env.open(QIODevice::ReadOnly))
+            return false;
+        QProcessEnvironment x = mEnv;
+        bool display = false;
+        for (const QByteArray& kv : env.readAll().split('\0')) {
+            if (kv.startsWith("DISPLAY=") || kv.startsWith("XAUTHORITY=")) {
+                const int eq = kv.indexOf('=');
+                x.insert(QString::fromLocal8Bit(kv.left(eq)), QString::fromLocal8Bit(kv.mid(eq + 1)));
+                display = display || kv.startsWith("DISPLAY=");
+            }
+        }
+        if (!display)
+            return false;
+        // Detached like the first, so that the test may end it by PID (TerminalPid)
+        // and the session stops it by that PID as well.
+        QProcess p;
+        p.setProcessEnvironment(x);
+        p.setProgram(QStringLiteral("xterm"));
+        p.setArguments({"-class", "HwSecond"});
+        return p.startDetached();
     }
     QProcess* Spawn(const QString& program, const QStringList& args)
     {

@@ -176,7 +176,9 @@ TEST(KWinEndToEnd, RecordsBothTerminalsWithoutInventingDevices)
             },
             60000);
     };
-    // KWin activates each terminal as it maps: the second ends in front.
+    // KWin activates each terminal as it maps: the first, then the second.
+    ASSERT_TRUE(frontIs("HwFirst"));
+    ASSERT_TRUE(kwin.StartSecondTerminal());
     ASSERT_TRUE(frontIs("HwSecond"));
 
     QTemporaryDir config;
@@ -192,7 +194,9 @@ TEST(KWinEndToEnd, RecordsBothTerminalsWithoutInventingDevices)
     ASSERT_TRUE(waitBeats(3)) << app.Output().toStdString();
     ASSERT_TRUE(app.Output().contains("org_kde_plasma_window_management")) << app.Output().toStdString();
     const int atClose = heartbeats();
-    ::kill(pid_t(kwin.TerminalPid("HwSecond")), SIGTERM);
+    const quint32 second = kwin.TerminalPid("HwSecond");
+    ASSERT_NE(second, 0u); // kill(0) would end the test's whole process group
+    ::kill(pid_t(second), SIGTERM);
     ASSERT_TRUE(frontIs("HwFirst"));
     ASSERT_TRUE(waitBeats(4));
     ASSERT_TRUE(app.Signal(SIGTERM, 30000));
