@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace hw {
 
@@ -61,7 +62,16 @@ void DesktopShell::ShowRequested()
         DebugMsg(QStringLiteral("A later launch asked for the monitor window before it could be shown"));
         return;
     }
-    BringMonitorForward();
+    // A busy program can read the request before input the user gave earlier, such as
+    // the Ctrl+W that closed the window just before the launch: that input would then
+    // close the window shown for the launch. Out of the socket's handler, everything
+    // the display server sent until now is handled first (a round trip), then the
+    // window is shown.
+    QTimer::singleShot(0, this, [this] {
+        QGuiApplication::sync();
+        if (!mApp.IsQuitting)
+            BringMonitorForward();
+    });
 }
 
 void DesktopShell::BringMonitorForward()

@@ -468,6 +468,11 @@ void MonitorWnd::closeEvent(QCloseEvent* event)
         mTimer1->stop();
     }
     QMainWindow::closeEvent(event);
+    // A window that closes is deleted at the next turn of the event loop: it is no
+    // longer the one to show. A launch asking for the window in between would
+    // otherwise show this one again just before it goes away.
+    if (event->isAccepted() && testAttribute(Qt::WA_DeleteOnClose) && gWindow == this)
+        gWindow = nullptr;
 }
 
 QList<QRect> MonitorWnd::ScreenAreas()

@@ -80,6 +80,7 @@ private:
     quint32 mLastPid = 0;
     QString mLastAppId;
     quint64 mLastId = 0;
+    bool mSaidNoFront = false;
 };
 
 } // namespace hw

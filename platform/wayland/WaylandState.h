@@ -36,7 +36,12 @@ public:
     void NoteFoundPid(Handle h, quint32 pid);
 
     // The window that became activated last among those still activated; nothing
-    // when no window is activated (the desktop is in front).
+    // when no window is activated (the desktop is in front). Compositors pass through
+    // that state for real while the focus moves: KWin deactivates one X window and
+    // activates the next only once Xwayland confirms the focus, a heartbeat or more
+    // later on a busy machine. A second sampled then is the desktop's, as the
+    // compositor says; the list is complete from the start (Open waits for it), so
+    // "nothing" never stands for "not known yet".
     std::optional<Front> FrontWindow() const;
     int Size() const { return int(mWindows.size()); }
 

@@ -13,11 +13,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -110,6 +112,72 @@ TEST_F(DesktopEndToEnd, LaterLaunchBringsTheRunningCopyForwardAndEnds)
     EXPECT_EQ(first->ExitCode(), 0);
     StoreReader db(QDir(config.path()).filePath("Hourwright Data"));
     EXPECT_EQ(db.Count("SELECT COUNT(*) FROM launchStats WHERE action = 0"), 1);
+}
+
+// Whether a later launch has sent its request and waits for the answer: the one
+// thing it waits for in poll() before it would open a display.
+bool WaitsForTheAnswer(qint64 pid)
+{
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("poll");
+}
+
+// Closed with the menu's shortcut and brought back by a later launch, several times
+// in a row: the window that comes back must stay, not flash and vanish. In every
+// other round the program is busy when the user acts (stopped, as a loaded machine
+// may leave it for a while): the Ctrl+W and the launch's request then wait side by
+// side, and the request may be read first; the Ctrl+W was given first all the same.
+TEST_F(DesktopEndToEnd, WindowBroughtBackByALaterLaunchStays)
+{
+    QTemporaryDir config;
+    auto first = Launch(config.path());
+    quint32 window = WaitForMonitor(*first);
+    ASSERT_NE(window, 0u) << first->Output().toStdString();
+    const pid_t pid = pid_t(first->Pid());
+    ASSERT_GT(pid, 0); // signals to 0 would reach the test's whole process group
+
+    for (int round = 1; round <= 8; ++round) {
+        const bool busy = round % 2 == 0;
+        SCOPED_TRACE(busy ? "busy program, round " + std::to_string(round) : "round " + std::to_string(round));
+        ASSERT_TRUE(x.Activate(window));
+        std::unique_ptr<ProcessRunner> later;
+        if (busy) {
+            ::kill(pid, SIGSTOP);
+            // The key goes to the focused window through the server, as a user's would.
+            x.Xdotool({"key", "ctrl+w"});
+            later = Launch(config.path());
+            const bool waits = WaitUntil([&] { return WaitsForTheAnswer(later->Pid()); }, 20000);
+            ::kill(pid, SIGCONT);
+            ASSERT_TRUE(waits) << later->Output().toStdString();
+        } else {
+            x.Xdotool({"key", "ctrl+w"});
+            ASSERT_TRUE(WaitUntil([&] { return MonitorWindow(*first) == 0; }, 20000)) << "Ctrl+W did not close it";
+            later = Launch(config.path());
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !later->IsRunning(); }, 20000));
+        EXPECT_EQ(later->ExitCode(), 0) << later->Output().toStdString();
+        ASSERT_TRUE(first->IsRunning());
+        window = WaitForMonitor(*first, 20000);
+        ASSERT_NE(window, 0u) << first->Output().toStdString();
+
+        // Looked at throughout the five seconds after the hand-over: the same window,
+        // shown all the time.
+        QElapsedTimer watch;
+        watch.start();
+        QString info;
+        while (watch.elapsed() < 5000) {
+            info = x.Tool("xwininfo", {"-id", QString::number(window)});
+            if (!info.contains("IsViewable"))
+                break;
+            QThread::msleep(200);
+        }
+        ASSERT_TRUE(info.contains("IsViewable"))
+            << "the window went away after " << watch.elapsed() << " ms: " << info.toStdString()
+            << first->Output().toStdString();
+        EXPECT_EQ(MonitorWindow(*first), window);
+    }
+    ASSERT_TRUE(first->Signal(SIGTERM, 30000));
+    EXPECT_EQ(first->ExitCode(), 0);
 }
 
 TEST_F(DesktopEndToEnd, CopyKilledWithSigkillLeavesNoObstacle)

@@ -1,8 +1,9 @@
 #pragma once
 // A KWin compositor for one test (kwin_wayland --virtual inside dbus-run-session)
-// with KWin's Xwayland and two X terminals it starts itself, classes HwFirst and
-// HwSecond (foot cannot run on KWin's virtual output). Everything it started is
-// stopped by PID when it ends.
+// with KWin's Xwayland and X terminals (foot cannot run on KWin's virtual output): the
+// first, class HwFirst, started by KWin; the second, HwSecond, when the test asks, so
+// that the order in which they map (and KWin activates them) is the test's. Everything
+// it started is stopped by PID when it ends.
 
 #include "support/ProcessRunner.h"
 
@@ -33,8 +34,9 @@ public:
         // started under it (the bus, KWin, Xwayland, the terminals) is stopped by PID.
         std::vector<pid_t> all;
         for (const auto& p : mProcs)
-            for (quint32 d : Descendants(quint32(p->processId())))
-                all.push_back(pid_t(d));
+            if (p->state() != QProcess::NotRunning) // an ended one has no PID (0): never its "children"
+                for (quint32 d : Descendants(quint32(p->processId())))
+                    all.push_back(pid_t(d));
         for (const char* cls : {"HwFirst", "HwSecond"})
             if (const quint32 t = TerminalPid(cls))
                 all.push_back(pid_t(t));
@@ -48,9 +50,9 @@ public:
             StopProcess(it->get());
         }
     }
-    // Starts KWin with a desktop entry that lets the program at clientPath see the
+    // Starts KWin with desktop entries that let the programs at clientPaths see the
     // window list; false, with the reason in *problem, where KWin cannot run.
-    bool Start(const QString& clientPath, QString* problem)
+    bool Start(const QStringList& clientPaths, QString* problem)
     {
         const QString kwin = QStandardPaths::findExecutable("kwin_wayland");
         const QString dbus = QStandardPaths::findExecutable("dbus-run-session");
@@ -62,16 +64,18 @@ public:
         QDir root(mRoot.path());
         root.mkpath("data/applications");
         root.mkpath("home");
-        QFile entry(root.filePath("data/applications/hourwright-wayland-probes-test.desktop"));
-        if (!entry.open(QIODevice::WriteOnly)
-            || entry.write("[Desktop Entry]\nType=Application\nName=Hourwright probes test\nExec=" + QFile::encodeName(clientPath)
-                           + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_plasma_window_management,"
-                             "org_kde_kwin_idle\n")
-                   < 0) {
-            *problem = "cannot write the desktop entry";
-            return false;
+        for (int i = 0; i < clientPaths.size(); ++i) {
+            QFile entry(root.filePath(QStringLiteral("data/applications/hourwright-wayland-test-%1.desktop").arg(i)));
+            if (!entry.open(QIODevice::WriteOnly)
+                || entry.write("[Desktop Entry]\nType=Application\nName=Hourwright Wayland test\nExec="
+                               + QFile::encodeName(clientPaths[i])
+                               + "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_plasma_window_management,"
+                                 "org_kde_kwin_idle\n")
+                       < 0) {
+                *problem = "cannot write the desktop entry";
+                return false;
+            }
         }
-        entry.close();
         // The packaged binary carries a file capability that some containers refuse to
         // run; a plain copy runs anywhere.
         const QString copy = root.filePath("kwin_wayland");
@@ -91,7 +95,7 @@ public:
         // foot divides by the output's physical size, which the virtual output leaves
         // unset: the clients are X terminals under KWin's Xwayland, started by KWin.
         QProcess* k = Spawn(dbus, {"--", copy, "--virtual", "--xwayland", "--socket=hw-kwin", "--no-lockscreen",
-                                   "--no-global-shortcuts", "xterm -class HwFirst", "xterm -class HwSecond"});
+                                   "--no-global-shortcuts", "xterm -class HwFirst"});
         mSocket = root.filePath("hw-kwin");
         if (!k || !WaitUntil([&] { return QFile::exists(mSocket) || k->state() == QProcess::NotRunning; }, 30000)
             || k->state() == QProcess::NotRunning) {
@@ -105,6 +109,9 @@ public:
     // Every process below the given one, children before their own children.
     static std::vector<quint32> Descendants(quint32 root)
     {
+        if (root == 0)
+            return {}; // below 0 would be every process of the machine
+
         QHash<quint32, quint32> parent;
         for (const QString& e : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
             QFile f("/proc/" + e + "/stat");
@@ -142,6 +149,33 @@ public:
                 return e.toUInt();
         }
         return 0;
+    }
+    // Starts the second terminal on KWin's Xwayland, found through the first one's
+    // environment (KWin picks the display and its authority file); false without it.
+    bool StartSecondTerminal()
+    {
+        const quint32 first = TerminalPid("HwFirst");
+        QFile env(QStringLiteral("/proc/%1/environ").arg(first));
+        if (!first || !env.open(QIODevice::ReadOnly))
+            return false;
+        QProcessEnvironment x = mEnv;
+        bool display = false;
+        for (const QByteArray& kv : env.readAll().split('\0')) {
+            if (kv.startsWith("DISPLAY=") || kv.startsWith("XAUTHORITY=")) {
+                const int eq = kv.indexOf('=');
+                x.insert(QString::fromLocal8Bit(kv.left(eq)), QString::fromLocal8Bit(kv.mid(eq + 1)));
+                display = display || kv.startsWith("DISPLAY=");
+            }
+        }
+        if (!display)
+            return false;
+        // Detached like the first, so that the test may end it by PID (TerminalPid)
+        // and the session stops it by that PID as well.
+        QProcess p;
+        p.setProcessEnvironment(x);
+        p.setProgram(QStringLiteral("xterm"));
+        p.setArguments({"-class", "HwSecond"});
+        return p.startDetached();
     }
     QProcess* Spawn(const QString& program, const QStringList& args)
     {

@@ -11,6 +11,7 @@
 #include "support/StoreReader.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -26,6 +27,21 @@ using hw::test::XSession;
 // Toolbar places in window coordinates below the menu bar, style "Big Icons with
 // Labels": the row is laid out from the left, so they do not depend on the width.
 constexpr int kTimelineX = 117, kPrefsX = 187, kRangeX = 262, kApplicationsX = 46, kToolbarY = 28;
+
+// Whether the range menu of that process is on the screen: a window the window
+// manager leaves alone (override-redirect) and taller than a one-line tool tip, the
+// other such window a hovered toolbar button may show.
+bool MenuShown(XSession& x, qint64 pid)
+{
+    const QString windows = x.Xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)});
+    for (const QString& w : windows.split('\n', Qt::SkipEmptyParts)) {
+        const QString info = x.Tool("xwininfo", {"-id", w});
+        const QRegularExpressionMatch height = QRegularExpression("Height: (\\d+)").match(info);
+        if (info.contains("Override Redirect State: yes") && height.captured(1).toInt() > 100)
+            return true;
+    }
+    return false;
+}
 
 TEST(MonitorEndToEnd, ViewAndRangeChosenWithTheMouseAreRemembered)
 {
@@ -64,11 +80,14 @@ TEST(MonitorEndToEnd, ViewAndRangeChosenWithTheMouseAreRemembered)
     click(kApplicationsX, menuBar + kToolbarY);
     click(kTimelineX, menuBar + kToolbarY);
     // The range menu: it opens with no row active; three steps down is "This Week".
+    // The keys go to the menu only once it is there, and the quit waits until it has
+    // gone (the row is chosen as it closes): a loaded machine may take its time.
     click(kRangeX, menuBar + kToolbarY);
+    ASSERT_TRUE(hw::test::WaitUntil([&] { return MenuShown(x, app.Pid()); }, 20000)) << "the range menu did not open";
     for (int i = 0; i < 3; ++i)
         x.Xdotool({"key", "Down"});
     x.Xdotool({"key", "Return"});
-    QThread::msleep(800);
+    ASSERT_TRUE(hw::test::WaitUntil([&] { return !MenuShown(x, app.Pid()); }, 20000)) << "the range menu stayed open";
 
     ASSERT_TRUE(app.IsRunning()) << app.Output().toStdString();
     ASSERT_TRUE(app.Signal(SIGTERM, 30000));

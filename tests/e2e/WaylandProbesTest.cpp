@@ -108,7 +108,7 @@ TEST(WaylandProbesOnKWin, FrontWindowWithThePidKWinTells)
 {
     KWinSession kwin;
     QString problem;
-    if (!kwin.Start(QFile::symLinkTarget("/proc/self/exe"), &problem))
+    if (!kwin.Start({QFile::symLinkTarget("/proc/self/exe")}, &problem))
         GTEST_SKIP() << "no KWin here: " << problem.toStdString();
     QString why;
     auto probes = hw::WaylandProbes::Open(QFile::encodeName(kwin.Socket()), &why);
@@ -127,7 +127,9 @@ TEST(WaylandProbesOnKWin, FrontWindowWithThePidKWinTells)
             30000);
     };
     quint64 id = 0;
-    // Windows mapped later are activated: the second terminal ends in front.
+    // A window that maps is activated: the first terminal, then the second.
+    ASSERT_TRUE(frontIs("HwFirst", &id)) << "front: " << (id ? probes->ProcessName(id).toStdString() : "none");
+    ASSERT_TRUE(kwin.StartSecondTerminal());
     ASSERT_TRUE(frontIs("HwSecond", &id)) << "front: " << (id ? probes->ProcessName(id).toStdString() : "none");
     const quint32 second = kwin.TerminalPid("HwSecond");
     ASSERT_NE(second, 0u);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -576,6 +577,26 @@ TEST(MonitorDamagedStoreTest, SaysTheStoreIsDamagedAndWritesNothingMoreIntoIt)
     reports.SetAppType(QStringLiteral("Application number 1"), 2);
     mgr.CleanUp();
     EXPECT_EQ(FileHash(path), before);
+}
+
+// A window closed by the user is deleted at the next turn of the event loop; asked for
+// in between (a later launch's request read in the same turn), the accessor must
+// give a new window, not the closing one that is about to go.
+TEST_F(MonitorWndTest, AccessorNeverHandsOutAClosingWindow)
+{
+    QPointer<MonitorWnd> closing = MonitorWnd::Accessor(Env());
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(MonitorWnd::Accessor(Env()), closing.data()) << "an open window is the one shown again";
+    closing->close();
+    QPointer<MonitorWnd> shown = MonitorWnd::Accessor(Env());
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown.data(), closing.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closing) << "the closed window is deleted";
+    ASSERT_TRUE(shown) << "the window shown after the close stays";
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(MonitorWnd::Current(), shown.data());
+    delete shown.data();
 }
 
 } // namespace
