@@ -240,7 +240,12 @@ TEST_F(DesktopEndToEnd, TrayIconSitsInTheTrayAndItsQuitEndsTheProgram)
     const quint32 tray = x.StartApp("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
                                                "--height", "32", "--SetDockType", "true", "--transparent", "false"},
                                     "trayer", &trayPid);
-    ASSERT_NE(tray, 0u) << "trayer did not come up";
+    // Seen once in many runs with a second copy of this suite beside it; what the
+    // display held then tells why next time.
+    ASSERT_NE(tray, 0u) << "trayer did not come up; it is "
+                        << (trayPid > 0 && ::kill(pid_t(trayPid), 0) == 0 ? "running" : "gone") << "; its windows: "
+                        << x.Xdotool({"search", "--pid", QString::number(trayPid)}).toStdString() << "; the tree: "
+                        << x.Tool("xwininfo", {"-root", "-tree"}).left(4000).toStdString();
 
     QTemporaryDir config;
     auto app = Launch(config.path());
