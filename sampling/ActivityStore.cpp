@@ -3,6 +3,7 @@
 #include "sampling/DebugLog.h"
 
 #include <QCryptographicHash>
+#include <sqlite3.h>
 
 namespace hw {
 
@@ -96,16 +97,15 @@ bool StoreWriter::Acquire()
 
 bool IsDamage(const sql::Error& error)
 {
-    // The primary codes SQLITE_CORRUPT and SQLITE_NOTADB; extended codes keep them in
-    // the low byte.
+    // Extended codes keep the primary code in their low byte.
     const int primary = error.code & 0xff;
-    return primary == 11 || primary == 26;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 bool IsBusy(const sql::Error& error)
 {
     const int primary = error.code & 0xff;
-    return primary == 5 || primary == 6;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 void StoreWriter::NoteDamage(const sql::Error& error)
