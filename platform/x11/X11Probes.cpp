@@ -22,9 +22,8 @@ namespace {
 
 // The first 32-bit item of a property, or nothing when the window has no such
 // property (or no longer exists).
-std::optional<quint32> Card32(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+std::optional<quint32> Card32(const Reply<xcb_get_property_reply_t>& r)
 {
-    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
     if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4)
         return std::nullopt;
     quint32 v = 0;
@@ -62,7 +61,7 @@ QByteArray WholeUtf8(const char* data, int length, bool cut)
 
 } // namespace
 
-std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* why, QString procRoot)
+std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* why, QString procRoot, Mode mode)
 {
     auto impl = std::make_unique<Impl>();
     int screenNumber = 0;
@@ -103,6 +102,11 @@ std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* w
             xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
         impl->hasXi = v && v->major_version >= 2;
         impl->xiOpcode = ext->major_opcode;
+        // Listening needs the raw events also while another client holds a grab (a
+        // menu open, a drag), which came with XInput 2.1.
+        const bool asked = mode == Mode::Listen
+                           || (mode == Mode::Auto && qgetenv("HOURWRIGHT_X11_PROBES").trimmed().toLower() != "poll");
+        impl->listen = asked && impl->hasXi && (v->major_version > 2 || v->minor_version >= 1);
     }
     if (!impl->hasSaver)
         qCDebug(Diagnostics).noquote()
@@ -116,15 +120,20 @@ std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* w
         // And hear that keys were pressed and the pointer worked between two looks:
         // raw events on the root window, which take nothing from anyone (no grab)
         // and say only which device did what.
+        // Listening also needs the releases: which keys are held, whether a button is.
+        quint32 mask = XCB_INPUT_XI_EVENT_MASK_HIERARCHY | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS
+                       | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+        if (probes->d->listen)
+            mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
         struct {
             xcb_input_event_mask_t head;
             quint32 mask;
-        } select{{XCB_INPUT_DEVICE_ALL, 1},
-                 XCB_INPUT_XI_EVENT_MASK_HIERARCHY | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS
-                     | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+        } select{{XCB_INPUT_DEVICE_ALL, 1}, mask};
         xcb_input_xi_select_events(c, probes->d->root, 1, &select.head);
         probes->ListPens();
     }
+    if (probes->d->listen)
+        probes->SeedListening();
     xcb_flush(c);
     return probes;
 }
@@ -140,10 +149,22 @@ void X11Probes::ReadEvents(bool queuedOnly)
         if (type == XCB_DESTROY_NOTIFY) {
             const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window;
             mOwners.remove(gone);
+            if (gone == mLiveCheck || gone == mFront)
+                mFrontStale = true;
             if (gone == mLiveCheck)
                 mLiveCheck = 0;
             if (gone == mLastWindow)
                 mLastId = 0;
+            if (gone == mClassWindow)
+                mClassValid = false;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
+            if (p->window == d->root && (p->atom == d->netActive || p->atom == d->netCheck))
+                mFrontStale = true;
+            else if (p->window == mClassWindow && p->atom == XCB_ATOM_WM_CLASS)
+                mClassValid = false;
+            else if (p->window == mTimeWindow)
+                LocalTimeOf(p->time); // a time stamp of our own, to set the server's clock against ours
         } else if (type == XCB_GE_GENERIC && reinterpret_cast<const xcb_ge_generic_event_t*>(ev)->extension == d->xiOpcode) {
             const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
             // The three raw events share one layout; the key's code is never looked at.
@@ -154,14 +175,27 @@ void X11Probes::ReadEvents(bool queuedOnly)
                 break;
             case XCB_INPUT_RAW_KEY_PRESS:
                 mKeyPressed = true;
-                NoteInput();
+                if (raw->detail < mHeld.size())
+                    mHeld.set(raw->detail);
+                NoteInput(raw->time);
+                break;
+            case XCB_INPUT_RAW_KEY_RELEASE:
+                if (raw->detail < mHeld.size())
+                    mHeld.reset(raw->detail);
+                NoteInput(raw->time);
                 break;
             case XCB_INPUT_RAW_BUTTON_PRESS:
             case XCB_INPUT_RAW_MOTION:
+            case XCB_INPUT_RAW_BUTTON_RELEASE:
                 // A pen is other input, not the mouse; it still ends the idle time.
-                if (!mPens.contains(raw->sourceid))
-                    mPointerWorked = true;
-                NoteInput();
+                if (mPens.contains(raw->sourceid)) {
+                    mPenStale = true;
+                } else {
+                    if (ge->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
+                        mPointerWorked = true;
+                    mPointerStale = true;
+                }
+                NoteInput(raw->time);
                 break;
             default:
                 break;
@@ -169,14 +203,52 @@ void X11Probes::ReadEvents(bool queuedOnly)
         }
         std::free(ev); // also the errors of watching a window that was already gone
     }
-    if (devicesChanged)
+    if (devicesChanged) {
         ListPens();
+        // A keyboard unplugged with a key down sends no release.
+        mHeldStale = mPointerStale = mPenStale = true;
+    }
 }
 
 void X11Probes::Watch(quint32 window)
 {
-    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // While listening the window in front is also heard changing its class.
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                         | (d->listen && window == mClassWindow ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
     xcb_change_window_attributes(d->c, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+unsigned int X11Probes::AskClass(quint32 window)
+{
+    // Enough for instance and class of kMaxAppNameLength characters each, in the
+    // longest UTF-8 sequences; a longer class is cut between characters.
+    constexpr quint32 kLongs = (2 * 4 * kMaxAppNameLength + 2 + 3) / 4;
+    return xcb_get_property(d->c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kLongs).sequence;
+}
+
+void X11Probes::TakeClass(quint32 window, unsigned int sequence)
+{
+    Reply<xcb_get_property_reply_t> r = d->Await<xcb_get_property_reply_t>(sequence);
+    mClassWindow = window;
+    mClassValid = true;
+    mClassRaw.clear();
+    mClassCut = false;
+    if (r && r->format == 8) {
+        mClassRaw = QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())),
+                               xcb_get_property_value_length(r.get()));
+        mClassCut = r->bytes_after > 0;
+    }
+}
+
+QString X11Probes::NameFromClass(const QByteArray& raw, bool cut)
+{
+    const QList<QByteArray> parts = WholeUtf8(raw.constData(), int(raw.size()), cut).split('\0');
+    const QString instance = CapAppName(QString::fromLocal8Bit(parts.value(0)));
+    const QString wmClass = CapAppName(QString::fromLocal8Bit(parts.value(1)));
+    const QString name = mEntries.NameFor(instance, wmClass);
+    if (!name.trimmed().isEmpty())
+        return CapAppName(name);
+    return wmClass.trimmed().isEmpty() ? QString() : wmClass;
 }
 
 quint32 X11Probes::RememberOwner(quint32 window, quint32 pid)
@@ -214,17 +286,16 @@ X11Probes::OwnerCookies X11Probes::AskOwner(quint32 window)
 
 quint32 X11Probes::OwnerPid(const OwnerCookies& k, quint32 window)
 {
-    xcb_connection_t* c = d->c;
     quint32 pid = 0;
     if (k.res) {
-        Reply<xcb_res_query_client_ids_reply_t> r(xcb_res_query_client_ids_reply(c, *k.res, nullptr));
+        Reply<xcb_res_query_client_ids_reply_t> r = d->Await<xcb_res_query_client_ids_reply_t>(k.res->sequence);
         if (r)
             for (auto id = xcb_res_query_client_ids_ids_iterator(r.get()); id.rem; xcb_res_client_id_value_next(&id))
                 if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && id.data->length >= 4)
                     pid = *xcb_res_client_id_value_value(id.data);
     }
-    const std::optional<quint32> claimed = Card32(c, k.wmPid);
-    Reply<xcb_get_property_reply_t> m(xcb_get_property_reply(c, k.machine, nullptr));
+    const std::optional<quint32> claimed = Card32(d->Await<xcb_get_property_reply_t>(k.wmPid.sequence));
+    Reply<xcb_get_property_reply_t> m = d->Await<xcb_get_property_reply_t>(k.machine.sequence);
     if (pid)
         return pid;
     // A number the window states about itself names a process here only when the
@@ -248,7 +319,22 @@ quint32 X11Probes::FrontWindowWithInput()
     if (d->Broken())
         return 0;
     xcb_connection_t* c = d->c;
-    ReadEvents(false);
+    if (d->listen) {
+        // The first ask of a heartbeat: what has arrived since the last.
+        mLastSocketRead = d->clock.elapsed();
+        ReadEvents(false);
+        if (!mFrontStale) {
+            // Nothing said the front window changed: the last answer holds.
+            mPendingPid = mFrontPid;
+            return mFront;
+        }
+        // Cleared before asking: a change after the answers below is heard again.
+        mFrontStale = false;
+    } else {
+        ReadEvents(false);
+        mClassValid = false; // a class asked at an earlier heartbeat may be out of date
+        mFrontStale = true;
+    }
 
     // First round: everything that needs no earlier answer.
     const auto checkC = xcb_get_property(c, 0, d->root, d->netCheck, XCB_ATOM_WINDOW, 0, 1);
@@ -258,19 +344,25 @@ quint32 X11Probes::FrontWindowWithInput()
     std::optional<xcb_get_input_focus_cookie_t> focusC;
     if (!mWmWasAlive)
         focusC = xcb_get_input_focus(c);
-    const InputCookies inputC = SendInput();
-    const std::optional<quint32> wmCheck = Card32(c, checkC);
-    const std::optional<quint32> active = Card32(c, activeC);
-    Reply<xcb_get_input_focus_reply_t> focus(focusC ? xcb_get_input_focus_reply(c, *focusC, nullptr) : nullptr);
-    CollectInput(inputC);
+    std::optional<InputCookies> inputC;
+    if (!d->listen)
+        inputC = SendInput();
+    const std::optional<quint32> wmCheck = Card32(d->Await<xcb_get_property_reply_t>(checkC.sequence));
+    const std::optional<quint32> active = Card32(d->Await<xcb_get_property_reply_t>(activeC.sequence));
+    Reply<xcb_get_input_focus_reply_t> focus;
+    if (focusC)
+        focus = d->Await<xcb_get_input_focus_reply_t>(focusC->sequence);
+    if (inputC)
+        CollectInput(*inputC);
     // A window destroyed before these replies were sent has its notice queued already.
     ReadEvents(true);
 
     // Second round, only for what is not known yet: is the window manager that set
-    // _NET_ACTIVE_WINDOW alive (its check window points to itself), and whose is the
-    // window it names? Both windows are watched from then on, so that their
-    // destruction (a window manager that exited, a window id given to another
-    // client later) is heard of without asking again every second.
+    // _NET_ACTIVE_WINDOW alive (its check window points to itself), whose is the
+    // window it names, and what is its class (asked now, as the name of an
+    // application new in front is wanted right after)? Both windows are watched from
+    // then on, so that their destruction (a window manager that exited, a window id
+    // given to another client later) is heard of without asking again every second.
     const quint32 check = wmCheck.value_or(0);
     const quint32 candidate = active.value_or(0);
     bool wmAlive = check && check == mLiveCheck;
@@ -280,34 +372,54 @@ quint32 X11Probes::FrontWindowWithInput()
         check2C = xcb_get_property(c, 0, check, d->netCheck, XCB_ATOM_WINDOW, 0, 1);
     }
     std::optional<OwnerCookies> ownerC;
+    std::optional<unsigned int> classC;
+    // While polling, asked when another window is in front; while listening, also
+    // when the front window's class changed.
+    if (candidate && (candidate != mClassWindow || (d->listen && !mClassValid))) {
+        const quint32 before = mClassWindow;
+        mClassWindow = candidate;
+        mClassValid = false;
+        if (d->listen && before && before != candidate && mOwners.contains(before))
+            Watch(before); // no longer in front: its property changes are no news
+        if (d->listen || !mOwners.contains(candidate))
+            Watch(candidate);
+        classC = AskClass(candidate);
+    }
     if (candidate && !mOwners.contains(candidate)) {
-        Watch(candidate);
+        if (!classC)
+            Watch(candidate);
         ownerC = AskOwner(candidate);
     }
     if (check2C) {
-        wmAlive = Card32(c, *check2C) == check;
+        wmAlive = Card32(d->Await<xcb_get_property_reply_t>(check2C->sequence)) == check;
         mLiveCheck = wmAlive ? check : 0;
     }
     quint32 pid = mOwners.value(candidate);
     if (ownerC)
         pid = RememberOwner(candidate, OwnerPid(*ownerC, candidate));
+    if (classC)
+        TakeClass(candidate, *classC);
 
     mWmWasAlive = wmAlive && active;
     if (mWmWasAlive) {
         mPendingPid = pid;
+        mFront = *active;
+        mFrontPid = pid;
         return *active;
     }
 
     // No live window manager names the active window: take the keyboard focus and walk
-    // up to its top-level window. None and PointerRoot mean nothing is in front.
+    // up to its top-level window. None and PointerRoot mean nothing is in front. No
+    // event tells of a new focus here: asked again at the next heartbeat.
+    mFrontStale = true;
     mPendingPid.reset();
     if (!focus)
-        focus.reset(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        focus = d->Await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c).sequence);
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
         return 0;
     xcb_window_t w = focus->focus;
     for (int depth = 0; depth < 64 && w != d->root; ++depth) {
-        Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        Reply<xcb_query_tree_reply_t> t = d->Await<xcb_query_tree_reply_t>(xcb_query_tree(c, w).sequence);
         if (!t)
             return 0;
         if (t->parent == d->root || t->parent == XCB_WINDOW_NONE)
@@ -367,23 +479,20 @@ QString X11Probes::ProcessName(quint64 psn)
 {
     const quint32 window = mWindowOf.value(psn);
     if (window && !d->Broken()) {
-        // Enough for instance and class of kMaxAppNameLength characters each, in the
-        // longest UTF-8 sequences; a longer class is cut between characters.
-        constexpr quint32 kLongs = (2 * 4 * kMaxAppNameLength + 2 + 3) / 4;
-        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-            d->c, xcb_get_property(d->c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kLongs), nullptr));
-        if (r && r->format == 8) {
-            const QByteArray raw = WholeUtf8(static_cast<const char*>(xcb_get_property_value(r.get())),
-                                             xcb_get_property_value_length(r.get()), r->bytes_after > 0);
-            const QList<QByteArray> parts = raw.split('\0');
-            const QString instance = CapAppName(QString::fromLocal8Bit(parts.value(0)));
-            const QString wmClass = CapAppName(QString::fromLocal8Bit(parts.value(1)));
-            const QString name = mEntries.NameFor(instance, wmClass);
-            if (!name.trimmed().isEmpty())
-                return CapAppName(name);
-            if (!wmClass.trimmed().isEmpty())
-                return wmClass;
+        if (!(mClassValid && window == mClassWindow)) {
+            // Kept only for the front window while listening: it alone is heard
+            // changing its class.
+            const quint32 keep = mClassWindow;
+            TakeClass(window, AskClass(window));
+            if (!d->listen || window != keep) {
+                mClassValid = false;
+                if (d->listen)
+                    mClassWindow = keep; // still the one whose changes are heard
+            }
         }
+        const QString name = NameFromClass(mClassRaw, mClassCut);
+        if (!name.isEmpty())
+            return name;
     }
     // The window is gone (or says nothing): the name of its process, and failing that
     // the one name of what cannot be named, never an empty one.

@@ -1,9 +1,24 @@
 #pragma once
-// The probes on an X11 display, over a connection of their own. The requests of one
-// heartbeat that do not depend on each other go out together before any reply is
+// The probes on an X11 display, over a connection of their own, in one of two ways.
+//
+// Listening (the default where the server has XInput 2.1): the probes learn of changes
+// instead of asking for them. PropertyNotify of _NET_ACTIVE_WINDOW and
+// _NET_SUPPORTING_WM_CHECK on the root window says the front window may have changed,
+// PropertyNotify of WM_CLASS on the front window that its class did; the raw XInput 2
+// events say which keys are held, that pointer or pen did something, and when the
+// last input came (an idle clock of our own, started from the screen saver's figure
+// and checked against it once when it passes a minute). A second in which nothing
+// changed asks the server nothing: it reads what has arrived, without waiting.
+//
+// Polling (HOURWRIGHT_X11_PROBES=poll, a server without XInput 2.1, and for the front
+// window always while no window manager names it): every heartbeat asks. The
+// requests that do not depend on each other go out together before any reply is
 // awaited: the front window, the idle time, the keyboard map, the pointer and the pen
-// all arrive in the first round trip. A second one is needed only for a window, or a
-// window manager, not seen before.
+// all arrive in the first round trip.
+//
+// Either way a window that comes to the front for the first time costs two round
+// trips at most: the first for the front window, the second for its owner, its class
+// and, when new, the window manager's check window.
 
 #include "platform/DesktopEntries.h"
 #include "platform/InputProbe.h"
@@ -22,8 +37,13 @@ class X11Probes final : public ProcessProbe, public InputProbe {
 public:
     // Opens the display (empty: $DISPLAY). Null, with the reason in *why, when there is
     // no X11 display to open.
+    enum class Mode {
+        Auto,    // listen where the server allows, unless HOURWRIGHT_X11_PROBES=poll
+        Listen,  // listen where the server allows
+        Poll,    // ask every second
+    };
     static std::unique_ptr<X11Probes> Open(const QByteArray& display = {}, QString* why = nullptr,
-                                           QString procRoot = QStringLiteral("/proc"));
+                                           QString procRoot = QStringLiteral("/proc"), Mode mode = Mode::Auto);
     ~X11Probes() override;
     X11Probes(const X11Probes&) = delete;
     X11Probes& operator=(const X11Probes&) = delete;
@@ -50,6 +70,11 @@ public:
     bool ServerTellsIdleTime() const;
     // Whether key presses and pointer moves between two looks are heard (XInput 2).
     bool HearsInputBetweenLooks() const;
+    // Whether the probes learn of changes from events (else they ask every second).
+    bool Listens() const;
+    // How many times the probes have waited for the server since they opened (a
+    // request whose answer was not there yet): the round trips of the heartbeats.
+    int RoundTrips() const;
 
 private:
     struct Impl;
@@ -68,7 +93,18 @@ private:
     void ReadEvents(bool queuedOnly);
     void Watch(quint32 window);
     quint32 RememberOwner(quint32 window, quint32 pid);
-    void NoteInput();
+    void NoteInput(quint32 serverTime);
+    // The server's millisecond time stamp, widened past its 49-day wrap, on the clock
+    // of d->clock.
+    qint64 LocalTimeOf(quint32 serverTime);
+    // Listening: reads what has arrived, from the socket at most once per heartbeat.
+    void ReadEventsOnce();
+    void SeedListening();
+    qint64 ListeningIdle();
+    // The class of the front window asked in the same round as its owner.
+    void TakeClass(quint32 window, unsigned int sequence);
+    unsigned int AskClass(quint32 window);
+    QString NameFromClass(const QByteArray& raw, bool cut);
 
     std::unique_ptr<Impl> d;
     QString mProcRoot;
@@ -103,6 +139,39 @@ private:
     std::optional<KeyMap> mSeenKeys;
     std::optional<PointerState> mSeenPointer;
     std::optional<PenState> mSeenPen;
+
+    // Listening only. The front window of the last ask, good until an event says it
+    // may have changed (or while no window manager names it: then asked every time).
+    bool mFrontStale = true;
+    quint32 mFront = 0;
+    std::optional<quint32> mFrontPid;
+    // The WM_CLASS of one window, asked with its owner, and whether it is still good:
+    // while listening, until a PropertyNotify or another front window; while polling,
+    // for the heartbeat it was asked in.
+    quint32 mClassWindow = 0;
+    QByteArray mClassRaw;
+    bool mClassCut = false;
+    bool mClassValid = false;
+    // The keys held, the pointer and the pen as the events left them; a stale one is
+    // asked for once, at the next look.
+    KeyMap mHeld;
+    bool mHeldStale = true;
+    std::optional<PointerState> mPointerSeen;
+    bool mPointerStale = true;
+    std::optional<PenState> mPenSeen;
+    bool mPenStale = true;
+    // The last input on d->clock; whether the screen saver has confirmed the idle
+    // minute since.
+    qint64 mLastInputLocal = 0;
+    bool mIdleConfirmed = false;
+    // Server time to d->clock: the smallest (arrival - time stamp) seen, first from a
+    // property change of our own when the probes open.
+    std::optional<qint64> mServerOffset;
+    qint64 mServerTime64 = 0;
+    quint32 mServerTime32 = 0;
+    bool mServerTimeSeen = false;
+    quint32 mTimeWindow = 0;
+    qint64 mLastSocketRead = -1000;
 };
 
 } // namespace hw

@@ -27,14 +27,22 @@ namespace {
 using hw::test::WaitUntil;
 using hw::test::XSession;
 
-class X11ProbesTest : public ::testing::Test {
+// Every case runs twice: with the probes that listen for changes, and with those that
+// ask every second. Both must give the same answers.
+std::string ModeName(const ::testing::TestParamInfo<hw::X11Probes::Mode>& info)
+{
+    return info.param == hw::X11Probes::Mode::Listen ? "Listening" : "Polling";
+}
+
+class X11ProbesTest : public ::testing::TestWithParam<hw::X11Probes::Mode> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.Start()) << "Xvfb did not start";
         QString why;
-        probes = hw::X11Probes::Open(x.Display().toLocal8Bit(), &why);
+        probes = hw::X11Probes::Open(x.Display().toLocal8Bit(), &why, QStringLiteral("/proc"), GetParam());
         ASSERT_TRUE(probes) << why.toStdString();
+        ASSERT_EQ(probes->Listens(), GetParam() == hw::X11Probes::Mode::Listen);
     }
     // The id the probes should give a process: its PID and its start time.
     static quint64 IdOf(qint64 pid)
@@ -51,7 +59,7 @@ protected:
     std::unique_ptr<hw::X11Probes> probes;
 };
 
-TEST_F(X11ProbesTest, TheWindowManagersActiveWindowNamesTheProcessAndItsDesktopName)
+TEST_P(X11ProbesTest, TheWindowManagersActiveWindowNamesTheProcessAndItsDesktopName)
 {
     ASSERT_TRUE(x.StartWindowManager());
     qint64 pid1 = 0, pid2 = 0;
@@ -70,7 +78,7 @@ TEST_F(X11ProbesTest, TheWindowManagersActiveWindowNamesTheProcessAndItsDesktopN
     EXPECT_NE(IdOf(pid1), IdOf(pid2));
 }
 
-TEST_F(X11ProbesTest, LeftoversOfAWindowManagerThatExitedAreIgnored)
+TEST_P(X11ProbesTest, LeftoversOfAWindowManagerThatExitedAreIgnored)
 {
     qint64 pid1 = 0, pid2 = 0;
     const quint32 w1 = x.StartApp("xterm", {}, "XTerm", &pid1);
@@ -88,7 +96,7 @@ TEST_F(X11ProbesTest, LeftoversOfAWindowManagerThatExitedAreIgnored)
     EXPECT_TRUE(FrontBecomes(IdOf(pid2)));
 }
 
-TEST_F(X11ProbesTest, AWindowManagerSeenAliveAndThenGoneIsNoLongerBelieved)
+TEST_P(X11ProbesTest, AWindowManagerSeenAliveAndThenGoneIsNoLongerBelieved)
 {
     ASSERT_TRUE(x.StartWindowManager());
     qint64 pid1 = 0, pid2 = 0;
@@ -102,7 +110,7 @@ TEST_F(X11ProbesTest, AWindowManagerSeenAliveAndThenGoneIsNoLongerBelieved)
     EXPECT_TRUE(FrontBecomes(IdOf(pid2)));
 }
 
-TEST_F(X11ProbesTest, WithoutAWindowManagerTheFocusDecidesAndPointerRootIsNobody)
+TEST_P(X11ProbesTest, WithoutAWindowManagerTheFocusDecidesAndPointerRootIsNobody)
 {
     EXPECT_EQ(probes->FrontProcess(), 0u) << "a fresh server's focus is PointerRoot";
     qint64 pid = 0;
@@ -113,7 +121,7 @@ TEST_F(X11ProbesTest, WithoutAWindowManagerTheFocusDecidesAndPointerRootIsNobody
     EXPECT_EQ(probes->ProcessName(IdOf(pid)), "XTerm");
 }
 
-TEST_F(X11ProbesTest, AKeyCountsWhileHeldButALockSwitchedOnDoesNot)
+TEST_P(X11ProbesTest, AKeyCountsWhileHeldButALockSwitchedOnDoesNot)
 {
     EXPECT_FALSE(probes->KeysDown().any());
     ASSERT_FALSE(x.Xdotool({"keydown", "shift"}).isNull());
@@ -126,9 +134,11 @@ TEST_F(X11ProbesTest, AKeyCountsWhileHeldButALockSwitchedOnDoesNot)
     EXPECT_FALSE(probes->KeysDown().any());
 }
 
-TEST_F(X11ProbesTest, PointerButtonsAndIdleTime)
+TEST_P(X11ProbesTest, PointerButtonsAndIdleTime)
 {
-    ASSERT_FALSE(x.Xdotool({"mousemove", "123", "45"}).isNull());
+    // Moved as a device moves it: an absolute move of xdotool is a warp, which no
+    // device did (and a listening probe does not hear).
+    ASSERT_FALSE(x.Xdotool({"mousemove", "122", "45", "mousemove_relative", "1", "0"}).isNull());
     const hw::PointerState p = probes->Pointer();
     EXPECT_EQ(p.x, 123);
     EXPECT_EQ(p.y, 45);
@@ -144,7 +154,7 @@ TEST_F(X11ProbesTest, PointerButtonsAndIdleTime)
     EXPECT_GE(probes->IdleForMilliseconds(), justAfter + 500) << "idle time grows while nobody touches anything";
 }
 
-TEST_F(X11ProbesTest, WithoutATabletThereIsNoPen)
+TEST_P(X11ProbesTest, WithoutATabletThereIsNoPen)
 {
     EXPECT_EQ(probes->PenDeviceCount(), 0);
     const hw::PenState pen = probes->Pen();
@@ -152,7 +162,7 @@ TEST_F(X11ProbesTest, WithoutATabletThereIsNoPen)
     EXPECT_EQ(pen.buttons, 0);
 }
 
-TEST_F(X11ProbesTest, AServerThatGoesAwayIsNoticedAndAnswersNothing)
+TEST_P(X11ProbesTest, AServerThatGoesAwayIsNoticedAndAnswersNothing)
 {
     ASSERT_FALSE(x.Xdotool({"mousemove", "200", "100"}).isNull());
     EXPECT_TRUE(probes->CanSee());
@@ -162,6 +172,9 @@ TEST_F(X11ProbesTest, AServerThatGoesAwayIsNoticedAndAnswersNothing)
     EXPECT_EQ(probes->Pointer().x, 0);
     EXPECT_FALSE(probes->KeysDown().any());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, X11ProbesTest,
+                         ::testing::Values(hw::X11Probes::Mode::Listen, hw::X11Probes::Mode::Poll), ModeName);
 
 TEST(X11ProbesOpen, ADisplayThatDoesNotExistGivesAReason)
 {
@@ -205,6 +218,12 @@ public:
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
         Sync();
     }
+    void SetClass(quint32 w, const QByteArray& wmClass)
+    {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, quint32(wmClass.size()),
+                            wmClass.constData());
+        Sync();
+    }
     void Destroy(quint32 w)
     {
         xcb_destroy_window(c, w);
@@ -227,12 +246,12 @@ private:
 
 // A server without X-Resource cannot name a window's owner: what the window claims
 // in _NET_WM_PID is all there is, believed only for a window of this machine.
-class X11ClaimsTest : public ::testing::Test {
+class X11ClaimsTest : public ::testing::TestWithParam<hw::X11Probes::Mode> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.Start({"-extension", "X-Resource"})) << "Xvfb did not start";
-        probes = hw::X11Probes::Open(x.Display().toLocal8Bit());
+        probes = hw::X11Probes::Open(x.Display().toLocal8Bit(), nullptr, QStringLiteral("/proc"), GetParam());
         ASSERT_TRUE(probes);
         client = std::make_unique<OwnClient>(x.Display());
         ASSERT_TRUE(client->Ok());
@@ -250,7 +269,7 @@ protected:
     std::unique_ptr<OwnClient> client;
 };
 
-TEST_F(X11ClaimsTest, AClaimedPidCountsOnlyForAWindowOfThisMachine)
+TEST_P(X11ClaimsTest, AClaimedPidCountsOnlyForAWindowOfThisMachine)
 {
     const quint32 self = quint32(::getpid()); // a process that surely runs here
     const QByteArray here = QSysInfo::machineHostName().toLocal8Bit();
@@ -275,7 +294,7 @@ TEST_F(X11ClaimsTest, AClaimedPidCountsOnlyForAWindowOfThisMachine)
     }
 }
 
-TEST_F(X11ClaimsTest, AWindowGoneBeforeItsNameIsReadTakesItsProcesssNameOrDesktop)
+TEST_P(X11ClaimsTest, AWindowGoneBeforeItsNameIsReadTakesItsProcesssNameOrDesktop)
 {
     const quint32 self = quint32(::getpid());
     const quint32 local = client->Window(QByteArray("gone\0Gone\0", 10), self, "localhost");
@@ -289,7 +308,7 @@ TEST_F(X11ClaimsTest, AWindowGoneBeforeItsNameIsReadTakesItsProcesssNameOrDeskto
     EXPECT_EQ(probes->ProcessName(remoteId), "Desktop") << "no window, no process: the fixed name";
 }
 
-TEST_F(X11ClaimsTest, AClassLongerThanAnyNameIsCutBetweenCharacters)
+TEST_P(X11ClaimsTest, AClassLongerThanAnyNameIsCutBetweenCharacters)
 {
     // 5000 two-byte characters: more than the probe reads, so the reply ends inside
     // one of them; the name keeps 1024 whole ones.
@@ -303,9 +322,14 @@ TEST_F(X11ClaimsTest, AClassLongerThanAnyNameIsCutBetweenCharacters)
     EXPECT_EQ(probes->ProcessName(id), QString(1024, QChar(0xe9)));
 }
 
+INSTANTIATE_TEST_SUITE_P(BothWays, X11ClaimsTest,
+                         ::testing::Values(hw::X11Probes::Mode::Listen, hw::X11Probes::Mode::Poll), ModeName);
+
 // Without MIT-SCREEN-SAVER the server cannot say how long nobody touched anything:
 // the probes measure it from what they see, and say once that they do.
-TEST(X11ProbesWithoutScreenSaver, IdleTimeIsMeasuredFromTheInputSeen)
+class X11ProbesWithoutScreenSaver : public ::testing::TestWithParam<hw::X11Probes::Mode> {};
+
+TEST_P(X11ProbesWithoutScreenSaver, IdleTimeIsMeasuredFromTheInputSeen)
 {
     XSession x;
     ASSERT_TRUE(x.Start({"-extension", "MIT-SCREEN-SAVER"}));
@@ -316,7 +340,7 @@ TEST(X11ProbesWithoutScreenSaver, IdleTimeIsMeasuredFromTheInputSeen)
         if (ctx.category && QByteArray(ctx.category) == "hourwright")
             said << m;
     });
-    auto probes = hw::X11Probes::Open(x.Display().toLocal8Bit());
+    auto probes = hw::X11Probes::Open(x.Display().toLocal8Bit(), nullptr, QStringLiteral("/proc"), GetParam());
     qInstallMessageHandler(before);
     QLoggingCategory::setFilterRules({});
     ASSERT_TRUE(probes);
@@ -326,7 +350,7 @@ TEST(X11ProbesWithoutScreenSaver, IdleTimeIsMeasuredFromTheInputSeen)
     probes->IdleForMilliseconds(); // the first look
     QThread::msleep(1500);
     EXPECT_GE(probes->IdleForMilliseconds(), 1400) << "quiet seconds are idle seconds";
-    ASSERT_FALSE(x.Xdotool({"mousemove", "300", "300"}).isNull());
+    ASSERT_FALSE(x.Xdotool({"mousemove_relative", "30", "30"}).isNull());
     EXPECT_TRUE(WaitUntil([&] { return probes->IdleForMilliseconds() < 1000; }, 5000)) << "a pointer move";
     QThread::msleep(1200);
     EXPECT_GE(probes->IdleForMilliseconds(), 1100);
@@ -334,7 +358,10 @@ TEST(X11ProbesWithoutScreenSaver, IdleTimeIsMeasuredFromTheInputSeen)
     EXPECT_TRUE(WaitUntil([&] { return probes->IdleForMilliseconds() < 1000; }, 5000)) << "a key tapped";
 }
 
-TEST_F(X11ProbesTest, KeysTappedAndPointerWorkedBetweenTwoLooksAreHeardOnce)
+INSTANTIATE_TEST_SUITE_P(BothWays, X11ProbesWithoutScreenSaver,
+                         ::testing::Values(hw::X11Probes::Mode::Listen, hw::X11Probes::Mode::Poll), ModeName);
+
+TEST_P(X11ProbesTest, KeysTappedAndPointerWorkedBetweenTwoLooksAreHeardOnce)
 {
     ASSERT_TRUE(probes->HearsInputBetweenLooks());
     probes->KeyPressedSinceLastAsk();
@@ -358,3 +385,104 @@ TEST_F(X11ProbesTest, KeysTappedAndPointerWorkedBetweenTwoLooksAreHeardOnce)
 }
 
 } // namespace
+
+namespace {
+
+// What one heartbeat asks the probes, in the loop's order.
+struct Look {
+    quint64 front = 0;
+    QString name;
+};
+Look Heartbeat(hw::X11Probes& p, bool name)
+{
+    Look l;
+    l.front = p.FrontProcess();
+    if (name)
+        l.name = p.ProcessName(l.front);
+    p.IdleForMilliseconds();
+    p.KeyPressedSinceLastAsk();
+    p.KeysDown();
+    p.PointerActiveSinceLastAsk();
+    p.Pointer();
+    p.Pen();
+    return l;
+}
+
+bool ActiveWindowIs(XSession& x, quint32 w)
+{
+    return WaitUntil(
+        [&] {
+            return x.Tool("xprop", {"-root", "_NET_ACTIVE_WINDOW"})
+                .contains(QStringLiteral("0x%1").arg(w, 0, 16));
+        },
+        20000);
+}
+
+} // namespace
+
+// Counted by the probes at every wait for an answer that had not arrived yet.
+TEST_P(X11ProbesTest, AQuietSecondAsksNothingWhileListeningAndANewFrontWindowCostsTwoRoundTrips)
+{
+    ASSERT_TRUE(x.StartWindowManager());
+    qint64 pid1 = 0, pid2 = 0;
+    const quint32 w1 = x.StartApp("xterm", {}, "XTerm", &pid1);
+    const quint32 w2 = x.StartApp("uxterm", {}, "UXTerm", &pid2);
+    ASSERT_TRUE(w1 && w2);
+    ASSERT_TRUE(x.Activate(w1));
+    ASSERT_TRUE(FrontBecomes(IdOf(pid1)));
+    Heartbeat(*probes, false);
+
+    int before = probes->RoundTrips();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Heartbeat(*probes, false).front, IdOf(pid1));
+    const int quiet = probes->RoundTrips() - before;
+    if (probes->Listens())
+        EXPECT_EQ(quiet, 0) << "nothing changed: nothing to ask";
+    else
+        EXPECT_EQ(quiet, 3) << "one batch a second";
+
+    // A window never in front before: its owner and class are new.
+    ASSERT_TRUE(x.Activate(w2));
+    ASSERT_TRUE(ActiveWindowIs(x, w2));
+    before = probes->RoundTrips();
+    const Look l = Heartbeat(*probes, true);
+    EXPECT_EQ(l.front, IdOf(pid2));
+    EXPECT_EQ(l.name, "UXTerm");
+    EXPECT_LE(probes->RoundTrips() - before, 2);
+    EXPECT_GE(probes->RoundTrips() - before, 1);
+}
+
+// The front window changes its class while in front (a program that renames itself):
+// its name is read afresh, not from what was asked when it came to the front.
+TEST_P(X11ProbesTest, AFrontWindowThatChangesItsClassIsNamedByTheNewOne)
+{
+    ASSERT_TRUE(x.StartWindowManager());
+    OwnClient client(x.Display());
+    ASSERT_TRUE(client.Ok());
+    const quint32 w = client.Window(QByteArray("one\0One\0", 8), std::nullopt, {});
+    ASSERT_TRUE(x.Activate(w));
+    ASSERT_TRUE(ActiveWindowIs(x, w));
+    const Look first = Heartbeat(*probes, true);
+    ASSERT_EQ(first.front, IdOf(::getpid())) << "the test's own client owns it";
+    EXPECT_EQ(first.name, "One");
+
+    client.SetClass(w, QByteArray("two\0Two\0", 8));
+    const Look second = Heartbeat(*probes, true);
+    EXPECT_EQ(second.front, first.front);
+    EXPECT_EQ(second.name, "Two");
+    EXPECT_EQ(probes->ProcessName(second.front), "Two");
+}
+
+// The session's own helper: a second application of the same class is found by its
+// own window, not by the first one's (a search that takes either condition would).
+TEST(XSessionStartApp, ASecondWindowOfTheSameClassIsTheNewProcesss)
+{
+    XSession x;
+    ASSERT_TRUE(x.Start());
+    qint64 pid1 = 0, pid2 = 0;
+    const quint32 w1 = x.StartApp("xterm", {}, "XTerm", &pid1);
+    const quint32 w2 = x.StartApp("xterm", {}, "XTerm", &pid2);
+    ASSERT_TRUE(w1 && w2);
+    EXPECT_NE(w1, w2);
+    EXPECT_EQ(x.Xdotool({"getwindowpid", QString::number(w2)}).trimmed(), QString::number(pid2));
+}

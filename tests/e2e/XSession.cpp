@@ -107,8 +107,9 @@ quint32 XSession::StartApp(const QString& program, const QStringList& args, cons
     WaitUntil(
         [&] {
             // Only windows of this process that are mapped: the search must not find a
-            // window of an application started before it with the same class.
-            const QString out = Xdotool({"search", "--onlyvisible", "--pid", QString::number(p->processId()),
+            // window of an application started before it with the same class. Without
+            // --all, xdotool takes a window that meets any one of the conditions.
+            const QString out = Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()),
                                          "--class", "^" + wmClass + "$"});
             window = out.split('\n', Qt::SkipEmptyParts).value(0).toUInt();
             return window != 0 || p->state() == QProcess::NotRunning;
