@@ -1,18 +1,26 @@
 #!/bin/sh
 # The cost of a quiet second: runs the real program and a bare Qt window (a
 # one-second timer with one X round trip per tick, bench_bare_window) side by side on
-# one Xvfb with openbox and an idle xterm in front, for DURATION seconds, and prints
-# the processor share of each (utime + stime from /proc/PID/stat over wall time) and
-# their ratio. Nobody types; the program's own window stays open behind the xterm.
+# one Xvfb with openbox and an xterm in front (running cat, so typing does nothing
+# there), and prints the processor share of each (time on a processor from
+# /proc/PID/task/*/schedstat, and utime + stime in ticks, over wall time) and their
+# ratio. Both run at the same time, so whatever load the machine has falls on both.
+# The program's own window stays open behind the xterm.
 #
-#   bench/quiet/quiet_second.sh [DURATION_SECONDS=180] [BUILD_DIR=build]
+#   bench/quiet/quiet_second.sh [DURATION_SECONDS=180] [BUILD_DIR=build] [RUNS=1] [typing]
 #
-# Builds nothing: needs BUILD_DIR/app/hourwright and BUILD_DIR/bench/quiet/bench_bare_window.
-# Stops everything it started, by PID, and removes its temporary home.
+# RUNS measurements of DURATION seconds each, one after the other in one session;
+# with "typing" each run is measured twice, once with nobody at the machine and once
+# while xdotool types into the xterm (about eight keys a second), and the table
+# shows both side by side. Builds nothing: needs BUILD_DIR/app/hourwright and
+# BUILD_DIR/bench/quiet/bench_bare_window. HW_APP: another build of the program to
+# compare. Stops everything it started, by PID, and removes its temporary home.
 set -eu
 
 duration=${1:-180}
 build=${2:-build}
+runs=${3:-1}
+typing=${4:-}
 app=${HW_APP:-$build/app/hourwright} # HW_APP: another build of the program to compare
 bare="$build/bench/quiet/bench_bare_window"
 for f in "$app" "$bare"; do
@@ -44,7 +52,7 @@ unset WAYLAND_DISPLAY || true
 openbox --sm-disable >/dev/null 2>&1 &
 pids="$! $xvfb"
 sleep 1
-xterm >/dev/null 2>&1 &
+xterm -e cat >/dev/null 2>&1 &
 xterm=$!
 pids="$xterm $pids"
 
@@ -58,7 +66,8 @@ pids="$hw $bw $pids"
 
 # Let both settle (fonts, first reports, first segment), then put the xterm in front.
 sleep 15
-xdotool search --sync --pid "$xterm" --class '^XTerm$' windowactivate >/dev/null 2>&1 || true
+# --all: without it xdotool takes a window that meets either condition.
+xdotool search --sync --all --pid "$xterm" --class '^XTerm$' windowactivate >/dev/null 2>&1 || true
 sleep 2
 for p in $hw $bw; do kill -0 "$p" 2>/dev/null || { echo "a program under test has ended" >&2; exit 1; }; done
 
@@ -66,27 +75,55 @@ ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 # Nanoseconds on a processor, summed over the threads alive now: finer than ticks.
 ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
-
-t0=$(uptime_s); a0=$(ticks "$hw"); b0=$(ticks "$bw"); an0=$(ns "$hw"); bn0=$(ns "$bw")
-sleep "$duration"
-t1=$(uptime_s); a1=$(ticks "$hw"); b1=$(ticks "$bw"); an1=$(ns "$hw"); bn1=$(ns "$bw")
-
 hz=$(getconf CLK_TCK)
-awk -v t0="$t0" -v t1="$t1" -v a0="$a0" -v a1="$a1" -v b0="$b0" -v b1="$b1" -v hz="$hz" \
-    -v an0="$an0" -v an1="$an1" -v bn0="$bn0" -v bn1="$bn1" \
-    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v cores="$(nproc)" 'BEGIN {
-    wall = t1 - t0
-    a = (a1 - a0) / hz / wall * 100
-    b = (b1 - b0) / hz / wall * 100
-    printf "wall time %.1f s on %d cores, load average before/after: %s\n", wall, cores, load
-    printf "hourwright (idle, xterm in front) %.4f %% of one core (%d ticks)\n", a, a1 - a0
-    printf "bare Qt window, 1 s timer + 1 X round trip %.4f %% of one core (%d ticks)\n", b, b1 - b0
-    if (b > 0) printf "ratio hourwright / bare window = %.2f   (target: at most 1.5)\n", a / b
-    else print "ratio: the bare window used no measurable time; run longer"
-    an = (an1 - an0) / 1e9 / wall * 100
-    bn = (bn1 - bn0) / 1e9 / wall * 100
-    printf "by schedstat (ns, threads alive at both ends): hourwright %.4f %%, bare window %.4f %%", an, bn
-    if (bn > 0) printf ", ratio %.2f", an / bn
-    printf "\n"
-}'
-echo "(ticks are 1/$hz s: over $duration s one tick is $(awk -v d="$duration" -v hz="$hz" 'BEGIN{printf "%.4f", 100/hz/d}') %)"
+
+# One measurement of $duration seconds; appends "mode hourwright% bare% ticksA ticksB" to the table.
+measure() {
+    for p in $hw $bw; do kill -0 "$p" 2>/dev/null || { echo "a program under test has ended" >&2; exit 1; }; done
+    t0=$(uptime_s); a0=$(ticks "$hw"); b0=$(ticks "$bw"); an0=$(ns "$hw"); bn0=$(ns "$bw")
+    sleep "$duration"
+    t1=$(uptime_s); a1=$(ticks "$hw"); b1=$(ticks "$bw"); an1=$(ns "$hw"); bn1=$(ns "$bw")
+    awk -v m="$1" -v t0="$t0" -v t1="$t1" -v an0="$an0" -v an1="$an1" -v bn0="$bn0" -v bn1="$bn1" \
+        -v a="$((a1 - a0))" -v b="$((b1 - b0))" 'BEGIN {
+        wall = t1 - t0
+        printf "%s %.4f %.4f %d %d %.1f\n", m, (an1 - an0) / 1e9 / wall * 100, (bn1 - bn0) / 1e9 / wall * 100, a, b, wall
+    }' >>"$tmp/table"
+    tail -n 1 "$tmp/table" | awk '{ printf "  %-7s hourwright %.4f %%  bare window %.4f %%  ratio %s  (ticks %d / %d over %.0f s)\n",
+        $1, $2, $3, ($3 > 0 ? sprintf("%.2f", $2 / $3) : "-"), $4, $5, $6 }'
+}
+
+# Keys into the xterm (cat reads them), about eight a second, from one xdotool.
+start_typing() {
+    text=$(awk 'BEGIN { for (i = 0; i < 4000; i++) printf "the quiet second "; }')
+    xdotool type --delay 120 "$text" >/dev/null 2>&1 &
+    typist=$!
+    pids="$typist $pids"
+    sleep 2
+}
+stop_typing() { kill -TERM "$typist" 2>/dev/null || true; sleep 2; }
+
+echo "quiet second: $runs run(s) of $duration s${typing:+, idle and typing}, $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+: >"$tmp/table"
+r=0
+while [ $r -lt "$runs" ]; do
+    r=$((r + 1))
+    echo "run $r"
+    measure idle
+    if [ -n "$typing" ]; then
+        start_typing
+        measure typing
+        stop_typing
+    fi
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); one tick over $duration s is $(awk -v d="$duration" -v hz="$hz" 'BEGIN{printf "%.4f", 100/hz/d}') %"
+# Medians of the ratios, side by side.
+for m in idle typing; do
+    grep "^$m " "$tmp/table" | awk '$3 > 0 { print $2 / $3 }' | sort -n | awk -v m="$m" \
+        -v target="$( [ "$m" = idle ] && echo 1.0 || echo 1.2 )" '{ v[NR] = $1 } END {
+        if (NR == 0) exit
+        med = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        line = ""
+        for (i = 1; i <= NR; i++) line = line sprintf(" %.2f", v[i])
+        printf "%-7s ratio hourwright / bare window: median %.2f of%s   (target: at most %s)\n", m, med, line, target
+    }'
+done

@@ -5,7 +5,12 @@
 // ends a segment (every sample writes its row). The clock moves one second per
 // heartbeat, as it does in the program.
 //
-//   bench_sampling [iterations]        (HW_BENCH_PARTS=1 also times the parts)
+// Each kind of heartbeat also says how many X round trips it made, as the probes count
+// them (a wait for an answer that had to be sent for): none on an ordinary second
+// while the probes listen, at most two when another window has come to the front.
+//
+//   bench_sampling [iterations]        (HW_BENCH_PARTS=1 also times the parts;
+//                                       HOURWRIGHT_X11_PROBES=poll: the polling probes)
 //
 // Starts its own Xvfb (with openbox and an xterm in front), measures, prints medians
 // in microseconds and the two ratios, and stops everything it started by PID.
@@ -155,7 +160,8 @@ int main(int argc, char** argv)
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("DISPLAY"), display);
         tool.setProcessEnvironment(e);
-        tool.start("timeout", {"5", "xdotool", "search", "--sync", "--pid", QString::number(which->processId()),
+        // --all: the pid and the class, not either (both xterms have that class).
+        tool.start("timeout", {"5", "xdotool", "search", "--sync", "--all", "--pid", QString::number(which->processId()),
                                "--class", "^XTerm$", "windowactivate", "--sync"});
         tool.waitForFinished(10000);
     };
@@ -200,6 +206,7 @@ int main(int argc, char** argv)
     }
     // Interleaved in blocks, so that a burst of load elsewhere hits all three alike.
     std::vector<double> beats, trip, ps;
+    std::vector<int> beatTrips;
     const int blocks = 10;
     const int psPerBlock = std::max(1, n / 200);
     for (int b = 0; b < blocks; ++b) {
@@ -207,7 +214,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < n / blocks; ++i) {
             plainBeat();
             clock.Advance(1);
+            const int before = probes->RoundTrips();
             t.push_back(MedianMicros(1, [&] { mgr.NextProcessFrame(); }));
+            beatTrips.push_back(probes->RoundTrips() - before);
         }
         std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
         beats.push_back(t[t.size() / 2]);
@@ -219,11 +228,14 @@ int main(int argc, char** argv)
     // the window manager done, before the clock starts).
     const int changes = std::max(11, n / 20);
     std::vector<double> change;
+    std::vector<int> changeTrips;
     for (int i = 0; i < changes; ++i) {
         plainBeat();
         activateOne(i % 2 ? xterm : xterm2);
         clock.Advance(1);
+        const int before = probes->RoundTrips();
         change.push_back(MedianMicros(1, [&] { mgr.NextProcessFrame(); }));
+        changeTrips.push_back(probes->RoundTrips() - before);
     }
     activate();
     beat();
@@ -257,6 +269,16 @@ int main(int argc, char** argv)
 
     std::printf("sampled application: %s (%d seconds accumulated)\n", s ? qPrintable(s->Name) : "-",
                 s ? s->ActiveSeconds() : 0);
+    const auto tripsLine = [](const char* what, const std::vector<int>& v) {
+        const int most = v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+        long total = 0;
+        for (int t : v)
+            total += t;
+        std::printf("X round trips, %-26s %ld in %zu heartbeats (at most %d in one)\n", what, total, v.size(), most);
+    };
+    std::printf("probes: %s\n", probes->Listens() ? "listening for changes" : "polling every second");
+    tripsLine("ordinary seconds:", beatTrips);
+    tripsLine("another window in front:", changeTrips);
     std::printf("heartbeat, ordinary second           median: %9.1f us  (%d runs)\n", heartbeat, n);
     std::printf("heartbeat, another window in front   median: %9.1f us  (%d runs)\n", median(change), changes);
     std::printf("heartbeat that ends a segment        median: %9.1f us  (%d runs)\n", median(segmentEnd), changes);

@@ -65,9 +65,12 @@ TEST_P(EndToEnd, RecordsTheApplicationsTheUserWorkedIn)
 
     ASSERT_TRUE(x.Activate(second));
     int step = 0;
+    // Moved as a device moves it, to and fro: an absolute move of xdotool is a warp,
+    // which no device did (and which the probes, listening, do not hear).
     ASSERT_TRUE(waitBeats(4, [&] {
         ++step;
-        x.Xdotool({"mousemove", QString::number(200 + (step * 37) % 600), QString::number(150 + (step * 53) % 500)});
+        const int sign = step % 2 ? 1 : -1;
+        x.Xdotool({"mousemove_relative", "--", QString::number(sign * 37), QString::number(sign * 23)});
     }));
 
     ASSERT_TRUE(app.Signal(SIGTERM, 30000));
