@@ -95,26 +95,43 @@ void AppCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QString text = CellDisplayText(column, raw);
         // A narrow window gets the figure in a smaller size rather than cut or run into
         // the next column.
-        // One size for every figure of the row: the largest in which the widest usual
-        // figure of each shown column fits, or this one when it is wider still (a total
-        // of hundreds of hours).
-        QFont font = option.font;
-        const auto* view = qobject_cast<const QTableView*>(option.widget);
-        for (int c = 1; c <= 6; ++c) {
-            if (view && view->isColumnHidden(c))
-                continue;
-            const int w = view ? view->columnWidth(c) : r.width();
-            const QString sample = c <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%");
-            const QString widest = c == column && fm.horizontalAdvance(text) > fm.horizontalAdvance(sample) ? text : sample;
-            const QFont fitted = FitFont(option.font, widest, w - kRightMargin - 2);
-            if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
-                font = fitted;
-        }
+        const QFont font = FigureFont(option, column, text);
         painter->setFont(font);
         const QFontMetrics fitted(font);
         painter->drawText(r.left() + r.width() - fitted.horizontalAdvance(text) - kRightMargin, baseline, text);
     }
     painter->restore();
+}
+
+QFont AppCellDelegate::FigureFont(const QStyleOptionViewItem& option, int column, const QString& text) const
+{
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    std::array<int, 7> widths{};
+    for (int c = 1; c <= 6; ++c)
+        widths[c] = !view ? option.rect.width() : view->isColumnHidden(c) ? -1 : view->columnWidth(c);
+    const auto sampleOf = [](int c) { return c <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%"); };
+    const QString key = option.font.key();
+    if (!mRowFont.valid || mRowFont.fontKey != key || mRowFont.widths != widths) {
+        QFont font = option.font;
+        for (int c = 1; c <= 6; ++c) {
+            if (widths[c] < 0)
+                continue;
+            const QFont fitted = FitFont(option.font, sampleOf(c), widths[c] - kRightMargin - 2);
+            if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
+                font = fitted;
+        }
+        mRowFont = {true, key, widths, font};
+    }
+    QFont font = mRowFont.font;
+    if (column >= 1 && column <= 6 && widths[column] >= 0) {
+        const QFontMetrics fm(option.font);
+        if (fm.horizontalAdvance(text) > fm.horizontalAdvance(sampleOf(column))) {
+            const QFont fitted = FitFont(option.font, text, widths[column] - kRightMargin - 2);
+            if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
+                font = fitted;
+        }
+    }
+    return font;
 }
 
 } // namespace hw

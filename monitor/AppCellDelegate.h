@@ -6,6 +6,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <array>
+
 namespace hw {
 
 // Seconds as "hh:mm:ss", each field at least two digits; a text that is not a number is 0.
@@ -26,8 +28,22 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The font of a figure: one size for every figure of the row, the largest in which
+    // the widest usual figure of each shown column fits, or smaller when this text is
+    // wider still in its column (a total of hundreds of hours).
+    QFont FigureFont(const QStyleOptionViewItem& option, int column, const QString& text) const;
+
 private:
     Kind mKind;
+    // The row's size for the usual figures, worked out once for a font and a set of
+    // column widths: measuring it for every cell was most of a refresh's cost.
+    struct RowFont {
+        bool valid = false;
+        QString fontKey;
+        std::array<int, 7> widths{}; // per figure column; -1 when hidden
+        QFont font;
+    };
+    mutable RowFont mRowFont;
 };
 
 } // namespace hw

@@ -130,6 +130,7 @@ TEST_P(X11ProbesTest, AKeyCountsWhileHeldButALockSwitchedOnDoesNot)
     EXPECT_TRUE(WaitUntil([&] { return probes->KeysDown().none(); }, 10000));
 
     ASSERT_FALSE(x.Xdotool({"key", "Caps_Lock"}).isNull()); // pressed and released: the lock is on
+    probes->BareRoundTrip(); // the release has arrived
     EXPECT_TRUE(x.Tool("xset", {"q"}).contains(QRegularExpression("Caps Lock:\\s+on")));
     EXPECT_FALSE(probes->KeysDown().any());
 }
@@ -138,14 +139,20 @@ TEST_P(X11ProbesTest, PointerButtonsAndIdleTime)
 {
     // Moved as a device moves it: an absolute move of xdotool is a warp, which no
     // device did (and a listening probe does not hear).
+    // A round trip on the probes' own connection after each tool: the tool's input was
+    // handled before it, so its events have arrived (listening hears them, and a loaded
+    // server may send them a moment after the tool has ended).
     ASSERT_FALSE(x.Xdotool({"mousemove", "122", "45", "mousemove_relative", "1", "0"}).isNull());
+    probes->BareRoundTrip();
     const hw::PointerState p = probes->Pointer();
     EXPECT_EQ(p.x, 123);
     EXPECT_EQ(p.y, 45);
     EXPECT_FALSE(p.buttonDown);
     ASSERT_FALSE(x.Xdotool({"mousedown", "1"}).isNull());
+    probes->BareRoundTrip();
     EXPECT_TRUE(probes->Pointer().buttonDown);
     ASSERT_FALSE(x.Xdotool({"mouseup", "1"}).isNull());
+    probes->BareRoundTrip();
     EXPECT_FALSE(probes->Pointer().buttonDown);
 
     const qint64 justAfter = probes->IdleForMilliseconds();
@@ -373,6 +380,7 @@ TEST_P(X11ProbesTest, KeysTappedAndPointerWorkedBetweenTwoLooksAreHeardOnce)
 
     ASSERT_FALSE(x.Xdotool({"key", "a"}).isNull());
     EXPECT_TRUE(WaitUntil([&] { return probes->KeyPressedSinceLastAsk(); }, 5000));
+    probes->BareRoundTrip(); // the release has arrived
     EXPECT_FALSE(probes->KeysDown().any()) << "no longer down at the look";
     EXPECT_FALSE(probes->KeyPressedSinceLastAsk());
     EXPECT_FALSE(probes->PointerActiveSinceLastAsk()) << "a key is no pointer work";

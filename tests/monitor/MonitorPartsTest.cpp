@@ -12,7 +12,10 @@
 
 #include "support/QtPrinters.h"
 
+#include <QFontInfo>
 #include <QLocale>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace hw;
@@ -39,6 +42,42 @@ TEST(MonitorCells, SecondsAndPercentages)
     for (const auto& c : cases)
         EXPECT_EQ(CellDisplayText(c.column, QString::fromLatin1(c.text)), QString::fromLatin1(c.shown))
             << c.column << " " << c.text;
+}
+
+// The figures' size is worked out once per font and set of column widths; a narrower
+// or a hidden column, or a figure wider than usual, must still change it.
+TEST(MonitorCells, FiguresShrinkToTheNarrowestShownColumn)
+{
+    QStandardItemModel model(1, 7);
+    QTableView view;
+    view.setModel(&model);
+    AppCellDelegate delegate(AppCellDelegate::Kind::List);
+    QStyleOptionViewItem option;
+    option.widget = &view;
+    option.font = QFont(view.font().family(), 12);
+    const QFontMetrics fm(option.font);
+    const int roomy = fm.horizontalAdvance(QStringLiteral("00:00:00")) + 40;
+    for (int c = 1; c <= 6; ++c)
+        view.setColumnWidth(c, roomy);
+    const auto size = [&](int column, const QString& text) {
+        return QFontInfo(delegate.FigureFont(option, column, text)).pointSizeF();
+    };
+    const double full = QFontInfo(option.font).pointSizeF();
+
+    EXPECT_EQ(size(1, "00:00:05"), full);
+    const int tight = fm.horizontalAdvance(QStringLiteral("100.0%")) * 9 / 10;
+    view.setColumnWidth(4, tight);
+    const double shrunk = size(1, "00:00:05");
+    EXPECT_LT(shrunk, full) << "one size for the whole row";
+    EXPECT_EQ(size(4, "25.0%"), shrunk);
+    view.setColumnHidden(4, true);
+    EXPECT_EQ(size(1, "00:00:05"), full) << "a hidden column asks for no room";
+    view.setColumnHidden(4, false);
+    view.setColumnWidth(4, roomy);
+    EXPECT_EQ(size(1, "00:00:05"), full);
+    view.setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("00:00:00")) + 8);
+    EXPECT_LT(size(1, "111:06:40"), full) << "a figure wider than usual in its column";
+    EXPECT_EQ(size(2, "00:00:05"), full) << "only in its own column";
 }
 
 TEST(MonitorColumns, ExpressionAndPixels)
