@@ -120,12 +120,21 @@ QFont AppCellDelegate::FigureFont(const QStyleOptionViewItem& option, int column
             if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
                 font = fitted;
         }
-        mRowFont = {true, key, widths, font};
+        mRowFont.valid = true;
+        mRowFont.fontKey = key;
+        mRowFont.widths = widths;
+        mRowFont.font = font;
+        mRowFont.given.emplace(option.font);
+        mRowFont.fitted.emplace(font);
+        for (int c = 1; c <= 6; ++c)
+            mRowFont.usualWidth[c] = mRowFont.given->horizontalAdvance(sampleOf(c));
     }
     QFont font = mRowFont.font;
     if (column >= 1 && column <= 6 && widths[column] >= 0) {
-        const QFontMetrics fm(option.font);
-        if (fm.horizontalAdvance(text) > fm.horizontalAdvance(sampleOf(column))) {
+        // Wider than usual, and too wide for its column in the row's size: only then
+        // can it need a smaller one.
+        if (mRowFont.given->horizontalAdvance(text) > mRowFont.usualWidth[column]
+            && mRowFont.fitted->horizontalAdvance(text) > widths[column] - kRightMargin - 2) {
             const QFont fitted = FitFont(option.font, text, widths[column] - kRightMargin - 2);
             if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
                 font = fitted;

@@ -4,9 +4,11 @@
 // and the numbers as hours:minutes:seconds or percentages, right-aligned 4 pixels
 // from the edge.
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 #include <array>
+#include <optional>
 
 namespace hw {
 
@@ -42,6 +44,8 @@ private:
         QString fontKey;
         std::array<int, 7> widths{}; // per figure column; -1 when hidden
         QFont font;
+        std::optional<QFontMetrics> given, fitted; // of the cell's font, and of font
+        std::array<int, 7> usualWidth{};           // the usual figure's width per column, in the given font
     };
     mutable RowFont mRowFont;
 };
