@@ -112,11 +112,17 @@ QFont AppCellDelegate::FigureFont(const QStyleOptionViewItem& option, int column
     const auto sampleOf = [](int c) { return c <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%"); };
     const QString key = option.font.key();
     if (!mRowFont.valid || mRowFont.fontKey != key || mRowFont.widths != widths) {
+        if (mRowFont.fontKey != key || mRowFont.fits.size() > 64)
+            mRowFont.fits.clear();
         QFont font = option.font;
         for (int c = 1; c <= 6; ++c) {
             if (widths[c] < 0)
                 continue;
-            const QFont fitted = FitFont(option.font, sampleOf(c), widths[c] - kRightMargin - 2);
+            const quint64 fitKey = (quint64(c <= 2) << 32) | quint32(widths[c]);
+            auto fit = mRowFont.fits.constFind(fitKey);
+            if (fit == mRowFont.fits.constEnd())
+                fit = mRowFont.fits.insert(fitKey, FitFont(option.font, sampleOf(c), widths[c] - kRightMargin - 2));
+            const QFont& fitted = *fit;
             if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
                 font = fitted;
         }

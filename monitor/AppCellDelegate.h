@@ -5,6 +5,7 @@
 // from the edge.
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <array>
@@ -46,6 +47,9 @@ private:
         QFont font;
         std::optional<QFontMetrics> given, fitted; // of the cell's font, and of font
         std::array<int, 7> usualWidth{};           // the usual figure's width per column, in the given font
+        // Usual figure and width -> its fitted font: a model reset sets the columns'
+        // widths anew, and each new size of a font costs loading it.
+        QHash<quint64, QFont> fits;
     };
     mutable RowFont mRowFont;
 };
