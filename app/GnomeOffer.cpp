@@ -1,0 +1,39 @@
+#include "app/GnomeOffer.h"
+
+#include "app/Apv.h"
+#include "platform/gnome/GnomeProbes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace hw {
+
+void OfferToEnableGnomeExtension(GnomeProbes& probes)
+{
+    auto ask = [&probes] {
+        static bool asked = false;
+        if (asked || !probes.State().CanEnable())
+            return;
+        asked = true;
+        // Not modal: nothing waits for the user, neither the heartbeat nor a quit.
+        auto* box = new QMessageBox(QMessageBox::Question, Apv::AppName(),
+                                    QStringLiteral("Hourwright cannot see which application is in front: %1.\n\n"
+                                                   "Enable the extension now?")
+                                        .arg(probes.Blindness()));
+        QPushButton* enable = box->addButton(QStringLiteral("Enable"), QMessageBox::AcceptRole);
+        box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
+        box->setDefaultButton(enable);
+        box->setObjectName(QStringLiteral("GnomeEnableOffer"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        QObject::connect(box, &QMessageBox::buttonClicked, &probes, [&probes, enable](QAbstractButton* b) {
+            if (b == enable)
+                probes.EnableExtension();
+        });
+        box->show();
+    };
+    QObject::connect(&probes, &GnomeProbes::StateChanged, &probes, ask);
+    ask();
+}
+
+} // namespace hw
