@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace hw {
 
@@ -32,8 +33,18 @@ void OfferToEnableGnomeExtension(GnomeProbes& probes)
         });
         box->show();
     };
-    QObject::connect(&probes, &GnomeProbes::StateChanged, &probes, ask);
-    ask();
+    // Asked only when the extension stays disabled for a moment: on a locked screen GNOME
+    // disables it too, and the screen saver's word may come a little after.
+    auto* settle = new QTimer(&probes);
+    settle->setSingleShot(true);
+    settle->setInterval(3000);
+    QObject::connect(settle, &QTimer::timeout, &probes, ask);
+    QObject::connect(&probes, &GnomeProbes::StateChanged, settle, [&probes, settle] {
+        if (probes.State().CanEnable())
+            settle->start();
+    });
+    if (probes.State().CanEnable())
+        settle->start();
 }
 
 } // namespace hw

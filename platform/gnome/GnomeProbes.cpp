@@ -29,6 +29,16 @@ constexpr int kIdleCallMs = 500;
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
+// A call that never has the bus start a service: what GNOME Shell provides is asked of
+// the running shell only (a headless one lacks the screen saver, and the bus would try
+// to start one at every ask).
+QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
+    m.setAutoStartService(false);
+    return m;
+}
+
 // What the extension told, when it changes; QT_LOGGING_RULES="hourwright.gnome.debug=true"
 const QLoggingCategory& Diagnostics()
 {
@@ -135,9 +145,9 @@ void GnomeProbes::Refresh() { AskAll(false); }
 
 void GnomeProbes::AskFocus(bool wait)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(S(gnome::kFocusService), S(gnome::kFocusPath),
+    QDBusMessage call = Call(S(gnome::kFocusService), S(gnome::kFocusPath),
                                                        S(gnome::kFocusInterface), QStringLiteral("GetFocus"));
-    QDBusMessage version = QDBusMessage::createMethodCall(S(gnome::kFocusService), S(gnome::kFocusPath),
+    QDBusMessage version = Call(S(gnome::kFocusService), S(gnome::kFocusPath),
                                                           S(kPropertiesInterface), QStringLiteral("Get"));
     version << S(gnome::kFocusInterface) << QStringLiteral("Version");
     auto onFocus = [this](const QDBusMessage& reply) {
@@ -169,10 +179,10 @@ void GnomeProbes::AskFocus(bool wait)
 
 void GnomeProbes::AskExtension(bool wait)
 {
-    QDBusMessage info = QDBusMessage::createMethodCall(S(kShellService), S(kShellPath), S(kExtensionsInterface),
+    QDBusMessage info = Call(S(kShellService), S(kShellPath), S(kExtensionsInterface),
                                                        QStringLiteral("GetExtensionInfo"));
     info << S(gnome::kExtensionUuid);
-    QDBusMessage user = QDBusMessage::createMethodCall(S(kShellService), S(kShellPath), S(kPropertiesInterface),
+    QDBusMessage user = Call(S(kShellService), S(kShellPath), S(kPropertiesInterface),
                                                        QStringLiteral("Get"));
     user << S(kExtensionsInterface) << QStringLiteral("UserExtensionsEnabled");
     auto onInfo = [this](const QDBusMessage& reply) {
@@ -207,7 +217,7 @@ void GnomeProbes::AskExtension(bool wait)
 
 void GnomeProbes::AskLocked(bool wait)
 {
-    QDBusMessage active = QDBusMessage::createMethodCall(S(kScreenSaverService), S(kScreenSaverPath),
+    QDBusMessage active = Call(S(kScreenSaverService), S(kScreenSaverPath),
                                                          S(kScreenSaverService), QStringLiteral("GetActive"));
     // No screen saver on the bus: nothing is locked by it.
     auto onActive = [this](const QDBusMessage& reply) {
@@ -291,14 +301,16 @@ void GnomeProbes::EnableExtension()
 {
     if (!mState.CanEnable())
         return;
-    if (mState.ExtensionState() == GnomeState::Extension::Disabled) {
-        QDBusMessage set = QDBusMessage::createMethodCall(S(kShellService), S(kShellPath), S(kPropertiesInterface),
+    // GNOME switches every user extension off after a shell crash at start: then
+    // enabling ours alone would change nothing.
+    if (!mState.UserExtensionsEnabled()) {
+        QDBusMessage set = Call(S(kShellService), S(kShellPath), S(kPropertiesInterface),
                                                           QStringLiteral("Set"));
         set << S(kExtensionsInterface) << QStringLiteral("UserExtensionsEnabled")
             << QVariant::fromValue(QDBusVariant(true));
         mBus.asyncCall(set);
     }
-    QDBusMessage enable = QDBusMessage::createMethodCall(S(kShellService), S(kShellPath), S(kExtensionsInterface),
+    QDBusMessage enable = Call(S(kShellService), S(kShellPath), S(kExtensionsInterface),
                                                          QStringLiteral("EnableExtension"));
     enable << S(gnome::kExtensionUuid);
     auto* w = new QDBusPendingCallWatcher(mBus.asyncCall(enable), this);
@@ -365,7 +377,7 @@ quint32 GnomeProbes::ProcessPID(quint64 psn) { return quint32(psn >> 32); }
 qint64 GnomeProbes::IdleForMilliseconds()
 {
     QDBusMessage call =
-        QDBusMessage::createMethodCall(S(kIdleService), S(kIdlePath), S(kIdleService), QStringLiteral("GetIdletime"));
+        Call(S(kIdleService), S(kIdlePath), S(kIdleService), QStringLiteral("GetIdletime"));
     const QDBusMessage reply = mBus.call(call, QDBus::Block, kIdleCallMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         mLastIdleMs = qint64(reply.arguments().constFirst().toULongLong());
