@@ -95,10 +95,13 @@ TEST_F(GnomeEndToEnd, ProbesFollowTheFocusTheIdleTimeAndTheExtensionsState)
     EXPECT_FALSE(probes->TellsInputDevices());
 
     // Idle time grows without input and drops at a key pressed through the remote
-    // desktop session.
-    ASSERT_TRUE(WaitUntil([&] { return probes->IdleForMilliseconds() >= 1500; }, 30000));
+    // desktop session (which mutter handles a moment after the call returns).
+    qint64 before = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (before = probes->IdleForMilliseconds()) >= 1500; }, 30000));
     ASSERT_TRUE(shell.PressKey());
-    EXPECT_LT(probes->IdleForMilliseconds(), 1000);
+    qint64 after = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (after = probes->IdleForMilliseconds()) < before; }, 30000))
+        << "idle " << before << " ms before the key, " << after << " ms after";
 
     // Disabled: nothing seen, the line says so, and enabling it brings the focus back.
     ASSERT_TRUE(shell.DisableExtension());
