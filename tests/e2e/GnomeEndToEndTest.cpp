@@ -185,4 +185,34 @@ TEST_F(GnomeEndToEnd, RecordsBothTerminalsAndNothingOnceTheExtensionIsDisabled)
     EXPECT_GE(heartbeats(), atDisable + 3);
 }
 
+// A GNOME session whose bus has no shell on it: the program says so in its own words,
+// not as a desktop it can never record on, and records nothing.
+TEST(GnomeWithoutShell, SaysWhyAndRecordsNothing)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath("bus");
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--address=unix:path=") + socket, QStringLiteral("--nofork")});
+    if (!bus.waitForStarted(10000))
+        GTEST_SKIP() << "dbus-daemon cannot be started here";
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket); }, 20000));
+    QTemporaryDir config;
+    ProcessRunner app(HW_BINARY, config.path(),
+                      {QStringLiteral("XDG_SESSION_TYPE=wayland"), QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"),
+                       QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + socket, QStringLiteral("DISPLAY="),
+                       QStringLiteral("QT_LOGGING_RULES=hourwright*.debug=true")});
+    ASSERT_TRUE(app.Start());
+    const auto heartbeats = [&] { return int(app.Output().count("hourwright.heartbeat:")); };
+    ASSERT_TRUE(WaitUntil([&] { return heartbeats() >= 3; }, 60000)) << app.Output().toStdString();
+    ASSERT_TRUE(app.Signal(SIGTERM, 30000));
+    EXPECT_EQ(app.ExitCode(), 0);
+    hw::test::StopProcess(&bus);
+    const QString output = app.Output();
+    EXPECT_TRUE(output.contains("Not recording: GNOME Shell does not answer on the session bus")) << output.toStdString();
+    EXPECT_FALSE(output.contains("It works in an X11 desktop session")) << output.toStdString();
+    StoreReader db(QDir(config.path()).filePath("Hourwright Data"));
+    EXPECT_EQ(db.Count("SELECT COUNT(*) FROM processes"), 0);
+}
+
 } // namespace
