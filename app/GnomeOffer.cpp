@@ -1,6 +1,7 @@
 #include "app/GnomeOffer.h"
 
 #include "app/Apv.h"
+#include "monitor/MonitorWnd.h"
 #include "platform/gnome/GnomeProbes.h"
 
 #include <QMessageBox>
@@ -45,6 +46,12 @@ void OfferToEnableGnomeExtension(GnomeProbes& probes)
     });
     if (probes.State().CanEnable())
         settle->start();
+    // The window's status line follows at once (a screen unlocked, the extension
+    // enabled), not at its next refresh a minute later.
+    QObject::connect(&probes, &GnomeProbes::StateChanged, &probes, [] {
+        if (MonitorWnd* monitor = MonitorWnd::Current())
+            monitor->RefreshData();
+    });
 }
 
 } // namespace hw
