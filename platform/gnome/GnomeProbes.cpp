@@ -4,6 +4,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
@@ -25,7 +26,7 @@ constexpr char kIdlePath[] = "/org/gnome/Mutter/IdleMonitor/Core";
 constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
 // At start the first answers are waited for; a heartbeat's idle call must stay short.
 constexpr int kStartCallMs = 3000;
-constexpr int kIdleCallMs = 500;
+constexpr int kIdleCallMs = 2000;
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
@@ -72,6 +73,10 @@ std::unique_ptr<GnomeProbes> GnomeProbes::Open(QString* why, const QString& busA
     }
     std::unique_ptr<GnomeProbes> probes(new GnomeProbes(bus, std::move(procRoot)));
     probes->AskAll(true);
+    // The first idle time is waited for, so that the first heartbeat knows it.
+    probes->AskIdle();
+    probes->WaitForIdleAnswer();
+    probes->IdleForMilliseconds();
     return probes;
 }
 
@@ -376,15 +381,33 @@ quint32 GnomeProbes::ProcessPID(quint64 psn) { return quint32(psn >> 32); }
 
 qint64 GnomeProbes::IdleForMilliseconds()
 {
-    QDBusMessage call =
-        Call(S(kIdleService), S(kIdlePath), S(kIdleService), QStringLiteral("GetIdletime"));
-    const QDBusMessage reply = mBus.call(call, QDBus::Block, kIdleCallMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        mLastIdleMs = qint64(reply.arguments().constFirst().toULongLong());
-        mSinceIdle.restart();
-        return mLastIdleMs;
+    // The answer to the previous heartbeat's ask, and the next ask sent without
+    // waiting: a heartbeat never blocks on a busy shell. The idle time is the answer
+    // plus the time since that ask went out, so input is seen at most one heartbeat late.
+    if (mIdleCall && mIdleCall->isFinished()) {
+        const QDBusMessage reply = mIdleCall->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            mLastIdleMs = qint64(reply.arguments().constFirst().toULongLong());
+            mSinceIdle = mIdleAskedAt;
+        }
+        mIdleCall.reset();
     }
+    if (!mIdleCall)
+        AskIdle();
     return mLastIdleMs + mSinceIdle.elapsed();
+}
+
+void GnomeProbes::AskIdle()
+{
+    mIdleAskedAt.start();
+    mIdleCall = std::make_unique<QDBusPendingCall>(
+        mBus.asyncCall(Call(S(kIdleService), S(kIdlePath), S(kIdleService), QStringLiteral("GetIdletime")), kIdleCallMs));
+}
+
+void GnomeProbes::WaitForIdleAnswer()
+{
+    if (mIdleCall)
+        mIdleCall->waitForFinished();
 }
 
 void GnomeProbes::BareRoundTrip()

@@ -16,6 +16,7 @@
 #include "platform/gnome/GnomeState.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -62,6 +63,9 @@ public:
     void Refresh();
     // One call to the shell and its answer: the unit a heartbeat's cost is compared with.
     void BareRoundTrip();
+    // Waits for the answer to the idle-time ask under way, as a heartbeat a second
+    // later finds it (for the benchmark and the tests).
+    void WaitForIdleAnswer();
 
     static constexpr int kRefreshMs = 5000;
 
@@ -83,6 +87,7 @@ private:
     void AskLocked(bool wait);
     void Changed(const QString& problemBefore, bool canEnableBefore);
     quint64 IdOf(const GnomeState::Focus& focus);
+    void AskIdle();
 
     QDBusConnection mBus;
     QString mProcRoot;
@@ -92,7 +97,9 @@ private:
     // The last idle time told, and when: a shell too busy to answer at once leaves the
     // idle time growing from there rather than reading as input just now.
     qint64 mLastIdleMs = 0;
-    QElapsedTimer mSinceIdle;
+    QElapsedTimer mSinceIdle;   // since the ask that mLastIdleMs answers
+    QElapsedTimer mIdleAskedAt; // since the ask under way
+    std::unique_ptr<QDBusPendingCall> mIdleCall;
     QHash<quint64, GnomeState::Focus> mFocusOf; // id -> the focus seen with it
     QHash<QString, quint32> mStandIns;          // name -> its id when no PID is known
     std::optional<GnomeState::Focus> mLastFocus;
