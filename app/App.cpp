@@ -57,7 +57,9 @@ void App::Open()
     if (mMgr->CriticalRaised())
         return;
     OpenReports();
-    if (!mMgr->CanSample())
+    // A probe that says why it sees nothing (GNOME's extension not answering yet) may
+    // see later; the status line and the diagnostics carry its reason instead.
+    if (!mMgr->CanSample() && mMgr->Process.Blindness().isEmpty())
         NoticeBlind();
     RestoreViewChecks();
     if (mEnv.showWindows)

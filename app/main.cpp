@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/Apv.h"
 #include "app/CommandLine.h"
+#include "app/GnomeOffer.h"
 #include "app/Autostart.h"
 #include "app/DesktopShell.h"
 #include "app/MenuBar1.h"
@@ -8,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "app/StandardOptions.h"
 #include "platform/ProcFs.h"
+#include "platform/gnome/GnomeProbes.h"
 #include "platform/wayland/WaylandProbes.h"
 #include "platform/x11/X11Probes.h"
 #include "services/Services.h"
@@ -139,9 +141,23 @@ int main(int argc, char* argv[])
     // the compositor is asked, where it tells ordinary clients the front window.
     std::unique_ptr<hw::X11Probes> x11;
     std::unique_ptr<hw::WaylandProbes> wayland;
+    std::unique_ptr<hw::GnomeProbes> gnome;
     hw::ProcessProbe* processProbe = nullptr;
     hw::InputProbe* inputProbe = nullptr;
-    if (hw::IsWaylandSession()) {
+    if (hw::IsWaylandSession() && hw::IsGnomeDesktop()) {
+        // GNOME's compositor tells no ordinary client the front window: our shell
+        // extension does, over the session bus.
+        QString why;
+        gnome = hw::GnomeProbes::Open(&why);
+        if (gnome) {
+            hw::DebugMsg(QStringLiteral("GNOME Wayland session: the front window from Hourwright's shell extension, "
+                                        "the idle time from org.gnome.Mutter.IdleMonitor."));
+            processProbe = gnome.get();
+            inputProbe = gnome.get();
+        } else {
+            env.blindReason = QStringLiteral("this is a GNOME Wayland session, and %1").arg(why);
+        }
+    } else if (hw::IsWaylandSession()) {
         QString why;
         wayland = hw::WaylandProbes::Open({}, &why);
         if (wayland) {
@@ -162,6 +178,8 @@ int main(int argc, char* argv[])
     env.inputProbe = inputProbe;
     env.cpuProbe = &cpu;
     hw::App app(env);
+    if (gnome)
+        hw::OfferToEnableGnomeExtension(*gnome);
 
     hw::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &hw::QuitSignals::QuitRequested, &app, &hw::App::Quit);

@@ -107,6 +107,8 @@ MonitorWnd::MonitorWnd(const MonitorEnv& env, QWidget* parent) : QMainWindow(par
     mStatusST->setFont(small);
     mStatusST->setContentsMargins(8, 0, 8, 2);
     mStatusST->setStyleSheet(QStringLiteral("QLabel { color: #8a5a00; }"));
+    // A reason with what to do (a command to run) is longer than a narrow window.
+    mStatusST->setWordWrap(true);
     mStatusST->hide();
 
     content->setMinimumSize(kMinWidth, kMinHeight);
@@ -424,7 +426,7 @@ void MonitorWnd::LayoutContent()
         return;
     const int w = content->width(), h = content->height();
     const int barHeight = mBar.ToolbarMstr->height();
-    const int statusHeight = mStatusST->isHidden() ? 0 : mStatusST->sizeHint().height();
+    const int statusHeight = mStatusST->isHidden() ? 0 : mStatusST->heightForWidth(w);
     mBar.ToolbarMstr->setGeometry(0, 0, w, barHeight);
     mPanels->setGeometry(0, barHeight, w, std::max(0, h - barHeight - statusHeight));
     mStatusST->setGeometry(0, h - statusHeight, w, statusHeight);

@@ -62,6 +62,9 @@ public:
     // False once the desktop cannot be seen any more (its display went away): from
     // then on no answer above means anything.
     virtual bool CanSee() const { return true; }
+    // Why the front application cannot be seen right now, in one line with what the
+    // user can do; empty where the probe has nothing to add to CanSee.
+    virtual QString Blindness() const { return {}; }
 };
 
 // The processor share of a process as a fraction of one processor; 0 for a process

@@ -205,8 +205,10 @@ HourwiseMgr::RecordingStatus HourwiseMgr::Status() const
         return {false, QStringLiteral("the activity store is read-only")};
     if (const sql::Error& e = mWriter->LastFailure())
         return {false, QStringLiteral("writing to the activity store failed: %1").arg(e.message)};
-    if (!CanSample())
-        return {false, QStringLiteral("the front application cannot be seen on this desktop")};
+    if (!CanSample()) {
+        const QString why = Process.Blindness();
+        return {false, why.isEmpty() ? QStringLiteral("the front application cannot be seen on this desktop") : why};
+    }
     return {true, {}};
 }
 
@@ -303,6 +305,14 @@ void HourwiseMgr::NextProcessFrame()
     }
 
     if (!CanSample()) {
+        // A probe that can say why (and may see again later) is heard each time its
+        // reason changes.
+        if (const QString why = Process.Blindness(); !why.isEmpty()) {
+            if (why != mBlindReasonSaid)
+                DebugMsg(QStringLiteral("Not recording: %1").arg(why));
+            mBlindReasonSaid = why;
+            return;
+        }
         if (!mBlindNoted) {
             mBlindNoted = true;
             DebugMsg(mEnv.processProbe
@@ -310,6 +320,11 @@ void HourwiseMgr::NextProcessFrame()
                          : QStringLiteral("No X11 display: the front application cannot be seen; nothing is recorded."));
         }
         return;
+    }
+
+    if (!mBlindReasonSaid.isEmpty()) {
+        mBlindReasonSaid.clear();
+        DebugMsg(QStringLiteral("Recording again."));
     }
 
     const quint64 front = Process.GetFrontProcess();

@@ -141,6 +141,7 @@ private:
     bool mCleanedUp = false;
     bool mCriticalRaised = false;
     bool mBlindNoted = false;
+    QString mBlindReasonSaid; // the probe's last reason for seeing nothing, as told
     bool mClosingSegment = false;
     bool mDropNoted = false;
     QList<PendingRow> mPending;

@@ -18,6 +18,7 @@ public:
     ProcessLib(ProcessProbe* process, CpuProbe* cpu) : mProcess(process), mCpu(cpu) {}
 
     bool CanSeeFront() const { return mProcess && mProcess->CanSee(); }
+    QString Blindness() const { return mProcess ? mProcess->Blindness() : QString(); }
 
     // Failures become values: process number 0, a share of 0. Names are never empty:
     // what cannot be named is NothingInFrontName().

@@ -18,6 +18,7 @@ HW_PACKAGES=(
   libqt6svg6 qt6-wayland desktop-file-utils appstream lintian man-db trayer
   libwayland-dev wayland-protocols plasma-wayland-protocols sway wtype foot
   kwin-wayland dbus xwayland
+  gnome-shell dconf-gsettings-backend nodejs
 )
 
 hw_log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }

@@ -76,5 +76,13 @@ shoot empty-timeline xbarStyle=0 monitorPanel=1 rangeXBar=7 monitorWidth=600 mon
 # The filter field against the right edge of a wide window.
 shoot wide-filter xbarStyle=0 monitorWidth=1240 monitorHeight=420
 
+# On GNOME, whose shell tells the focused window only through Hourwright's extension: with
+# no shell on a private session bus, the status line says why nothing is recorded.
+dbus-daemon --session --address="unix:path=$work/gnome-bus" --nofork >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$work/gnome-bus" ] && break; sleep 0.1; done
+XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME DBUS_SESSION_BUS_ADDRESS="unix:path=$work/gnome-bus" \
+  shoot gnome-no-shell xbarStyle=0 monitorWidth=640 monitorHeight=420 rangeXBar=3
+
 # The Help menu's windows (feedback form, update offer, about window) from their demo.
 "$(dirname "$0")/../tests/services/demo/screenshots.sh" "$build" "$out"

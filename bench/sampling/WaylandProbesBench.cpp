@@ -9,10 +9,19 @@
 // Prints medians in microseconds and the ratio (target: Wayland at most X11), and
 // stops everything it started by PID. sway refuses root: run as root, it is started
 // under uid 65534 with a runtime folder handed to that uid.
+//
+// Where a headless GNOME Shell runs, the GNOME probes beside them: Hourwright's
+// extension tells the focus by signal, so a heartbeat takes the answer to the previous
+// idle-time ask and sends the next one to mutter, without waiting.
 
+#include "platform/gnome/GnomeProbes.h"
 #include "platform/wayland/SocketPeers.h"
 #include "platform/wayland/WaylandProbes.h"
 #include "platform/x11/X11Probes.h"
+
+#ifdef HW_BENCH_GNOME
+#include "e2e/GnomeSession.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,5 +212,41 @@ int main(int argc, char** argv)
     std::printf("  of which the kernel's list of peers         median: %8.1f us\n",
                 MedianMicros(50, [&] { hw::ClientEndsOf(QFile::encodeName(socket)); }));
     std::printf("Wayland / X11 per heartbeat = %.2f   (target: at most 1)\n", w / x);
+
+#ifdef HW_BENCH_GNOME
+    // GNOME: a headless shell with the extension and a terminal in front.
+    hw::test::GnomeSession gnome;
+    QString problem;
+    bool cannotRun = false;
+    if (!gnome.Start(QStringLiteral(HW_SOURCE_DIR "/gnome-extension/gnome-43"), {}, &problem, &cannotRun)) {
+        std::printf("GNOME: not measured, %s\n", qPrintable(problem));
+        return 0;
+    }
+    const qint64 terminal = gnome.StartTerminal(QStringLiteral("bench"));
+    auto probes = hw::GnomeProbes::Open(&why, gnome.BusAddress());
+    if (!terminal || !probes || !gnome.Focus(terminal)
+        || !hw::test::WaitUntil([&] { return probes->ProcessPID(probes->FrontProcess()) == quint32(terminal); }, 30000)) {
+        std::fprintf(stderr, "no terminal in front on GNOME: %s\n", qPrintable(why + probes->Blindness()));
+        return 1;
+    }
+    std::vector<double> gb, gt, xb2;
+    for (int b = 0; b < blocks; ++b) {
+        // Each heartbeat finds the previous one's idle-time answer, as it does a second
+        // later in the program: the wait for it is not the heartbeat's.
+        std::vector<double> t;
+        for (int i = 0; i < n / blocks; ++i) {
+            probes->WaitForIdleAnswer();
+            t.push_back(MedianMicros(1, [&] { Heartbeat(*probes); }));
+        }
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        gb.push_back(t[t.size() / 2]);
+        xb2.push_back(MedianMicros(n / blocks, [&] { Heartbeat(*x11); }));
+        gt.push_back(MedianMicros(n / blocks, [&] { probes->BareRoundTrip(); }));
+    }
+    const double g = median(gb), x2 = median(xb2);
+    std::printf("probes per heartbeat, GNOME (extension)       median: %8.1f us  (%d runs)\n", g, n);
+    std::printf("bare round trip, session bus                  median: %8.1f us\n", median(gt));
+    std::printf("GNOME / X11 per heartbeat = %.2f\n", g / x2);
+#endif
     return 0;
 }

@@ -92,13 +92,14 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 work the mouse, the keyboard or a tablet pen, how long the system has been
 idle and how much processor time the front application takes, and shows
 reports of it. Everything it records stays in a file on your machine.
-It records on X11 desktops, and on Wayland sessions of wlroots compositors
-(such as sway) and KDE Plasma.")
+It records on X11 desktops, on Wayland sessions of wlroots compositors
+(such as sway) and KDE Plasma, and on GNOME through its own GNOME Shell
+extension, which the package installs.")
 # The Debian packages that hold the libraries the program loads (the libraries it is
 # linked with, and the toolkit's X11, Wayland and SVG plugins). A test checks this
 # list against what the built executable needs. Without the Wayland plugin a Wayland
 # session that has no X server for old programs cannot show the window at all.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6svg6, qt6-wayland, libsqlite3-0, libxcb1, libxcb-screensaver0, libxcb-res0, libxcb-xinput0, libwayland-client0")
+    "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6svg6, libqt6dbus6, qt6-wayland, libsqlite3-0, libxcb1, libxcb-screensaver0, libxcb-res0, libxcb-xinput0, libwayland-client0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 include(CPack)

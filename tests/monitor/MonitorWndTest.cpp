@@ -566,6 +566,13 @@ TEST(MonitorDamagedStoreTest, SaysTheStoreIsDamagedAndWritesNothingMoreIntoIt)
         EXPECT_TRUE(w.StatusST()->text().startsWith(
             QStringLiteral("Not recording: the activity store is damaged (database disk image is malformed)")))
             << w.StatusST()->text().toStdString();
+        // The whole reason shows, what to do included, on as many lines as it takes.
+        QLabel* status = w.StatusST();
+        const QRect room = status->contentsRect();
+        const QRect needed =
+            status->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, status->text());
+        EXPECT_LE(needed.height(), room.height()) << status->text().toStdString();
+        EXPECT_EQ(w.PanelsPP()->geometry().bottom() + 1, status->y()) << "the list ends where the status begins";
         EXPECT_EQ(w.AppLB()->model()->rowCount(), 0);
     }
 

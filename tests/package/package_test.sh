@@ -16,6 +16,8 @@ expected=(
   usr/share/man/man1/hourwright.1.gz
   usr/share/doc/hourwright/copyright
   usr/share/doc/hourwright/changelog.gz
+  usr/share/gnome-shell/extensions/hourwright-focus@brackenholt.com/metadata.json
+  usr/share/gnome-shell/extensions/hourwright-focus@brackenholt.com/extension.js
 )
 # The help document is built by its own target; where the build made it, it ships.
 pdf=no
@@ -138,4 +140,8 @@ if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/com.brackenholt.Hourwright.metainfo.xml" >/dev/null \
     || fail "metainfo invalid"
 fi
+# GNOME Shell loads an extension only from a folder named by the uuid its metadata gives.
+ext="$tmp/root/usr/share/gnome-shell/extensions/hourwright-focus@brackenholt.com"
+grep -q '"uuid": "hourwright-focus@brackenholt.com"' "$ext/metadata.json" \
+  || fail "the packaged extension's metadata names another uuid than its folder"
 echo "PASS"

@@ -314,6 +314,23 @@ TEST_F(LoopTest, ADisplayThatGoesAwayEndsRecordingButNotTheSegments)
     EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|10"});
 }
 
+TEST_F(LoopTest, AProbeThatSaysWhyItIsBlindIsQuotedAndRecordingResumesWhenItSeesAgain)
+{
+    Start(QDateTime(QDate(2008, 3, 12), QTime(10, 0, 0)));
+    Tick(10, kEditor);
+    EXPECT_TRUE(mgr->Status().recording);
+    desk.visible = false;
+    desk.blindness = QStringLiteral("the screen is locked");
+    Tick(100, kEditor); // time away: nothing counted
+    EXPECT_FALSE(mgr->Status().recording);
+    EXPECT_EQ(mgr->Status().reason, "the screen is locked");
+    desk.visible = true;
+    Tick(5, kEditor);
+    EXPECT_TRUE(mgr->Status().recording) << mgr->Status().reason.toStdString();
+    mgr->CleanUp();
+    EXPECT_EQ(Rows(), QStringList{"Editor|2008-03-12 10:00:00|15"});
+}
+
 struct CpuText {
     double value;
     const char* text;

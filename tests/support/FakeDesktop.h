@@ -28,12 +28,14 @@ public:
     QList<double> shares; // taken one per reading, first or not; 0 once empty
     QStringList calls;
     bool visible = true; // false: the display went away
+    QString blindness;   // why it cannot see, where the probe says (a locked screen)
     bool tellsDevices = true; // false: only the idle time is known (Wayland)
 
     quint64 FrontProcess() override { calls << "front"; return front; }
     QString ProcessName(quint64 psn) override { calls << "name"; return processes.value(psn).first; }
     quint32 ProcessPID(quint64 psn) override { calls << "pid"; return processes.value(psn).second; }
     bool CanSee() const override { return visible; }
+    QString Blindness() const override { return visible ? QString() : blindness; }
     qint64 IdleForMilliseconds() override { calls << "idle"; return idleMs; }
     KeyMap KeysDown() override { calls << "keys"; return keys; }
     PointerState Pointer() override { calls << "pointer"; return pointer; }
