@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTimer>
 
 namespace hw {
@@ -71,21 +70,12 @@ void App::OpenReports()
     mReports = std::make_unique<HourwiseReports>(*mMgr, mEnv.clock ? *mEnv.clock : mSystemClock);
     mReports->SetDerivedTables(mDerived.get());
 
-    // An older store gets its summary tables built in short steps between the
-    // heartbeats; until they are complete the reports read the rows themselves.
+    // An older store gets its stamp index and summary tables built by a worker
+    // thread; until they are complete the window reads what is fast and shows the
+    // rest as being prepared, with the build's progress.
     mBuilder = std::make_unique<DerivedTablesBuilder>(*mDerived);
-    if (mBuilder->Start() && mEnv.showWindows) {
-        auto* dialog = new QProgressDialog(tr("Preparing the reports of your activity history\u2026"), QString(), 0, 1000);
-        dialog->setWindowTitle(Apv::AppName());
-        dialog->setWindowModality(Qt::NonModal);
-        dialog->setCancelButton(nullptr);
-        dialog->setMinimumDuration(1000);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(mBuilder.get(), &DerivedTablesBuilder::ProgressChanged, dialog,
-                [dialog](double p) { dialog->setValue(int(p * 1000)); });
-        connect(mBuilder.get(), &DerivedTablesBuilder::Finished, dialog, &QProgressDialog::close);
-        connect(mBuilder.get(), &QObject::destroyed, dialog, &QProgressDialog::close);
-    }
+    mBuilder->SetWriteCheck([this] { return mMgr->OwnsStoreWrites(); });
+    mBuilder->Start();
 }
 
 void App::RestoreViewChecks()
@@ -305,6 +295,7 @@ void App::ShowMonitor()
     env.reports = mReports.get();
     env.prefs = mPrefs.get();
     env.clock = mEnv.clock;
+    env.builder = mBuilder.get();
     mMonitor = MonitorWnd::Accessor(env);
     if (!mMonitor)
         return;

@@ -29,6 +29,20 @@ extern const char kStampIndex[];
 sql::Error EnsureReportIndexes(sql::Database& db);
 bool StampIndexMissing(sql::Database& db);
 
+// The rows of processes as rowids: the lowest and highest, 0 and 0 for none. Both
+// are read from the ends of the table, at no cost.
+struct RowidSpan {
+    qint64 first = 0, last = 0;
+    qint64 Count() const { return last >= first && last > 0 ? last - first + 1 : 0; }
+};
+RowidSpan StoredRowids(sql::Database& db);
+// Where the rows stamped at or after `stampBound` begin, found without the stamp
+// index: rows are appended as time goes on, so stamps rise with rowids, and a
+// binary search over rowids (a few dozen single-row reads) finds the first rowid
+// whose stamp is not before the bound; span.last + 1 when there is none. A row
+// with no stamp counts as before any bound.
+qint64 FirstRowidFrom(sql::Database& db, const QString& stampBound, const RowidSpan& span);
+
 class DerivedTables {
 public:
     // Every change goes through write (the store's locked write path); reads run
