@@ -176,7 +176,8 @@ qint64 FirstRowidFrom(sql::Database& db, const QString& stampBound, const RowidS
     if (span.Count() == 0)
         return span.last + 1;
     sql::Statement probe = db.Prepare(
-        QStringLiteral("SELECT rowid, IFNULL(stamp >= ?, 0) FROM processes WHERE rowid >= ? ORDER BY rowid LIMIT 1"));
+        QStringLiteral("SELECT rowid, stamp >= ? FROM processes WHERE rowid >= ? AND stamp IS NOT NULL "
+                       "ORDER BY rowid LIMIT 1"));
     // The answer lies in [lo, hi]: hi = last + 1 means "no such row".
     qint64 lo = span.first, hi = span.last + 1;
     while (lo < hi) {

@@ -39,8 +39,8 @@ RowidSpan StoredRowids(sql::Database& db);
 // Where the rows stamped at or after `stampBound` begin, found without the stamp
 // index: rows are appended as time goes on, so stamps rise with rowids, and a
 // binary search over rowids (a few dozen single-row reads) finds the first rowid
-// whose stamp is not before the bound; span.last + 1 when there is none. A row
-// with no stamp counts as before any bound.
+// whose stamp is not before the bound; span.last + 1 when there is none. Rows
+// without a stamp (another program's) belong to no period and are passed over.
 qint64 FirstRowidFrom(sql::Database& db, const QString& stampBound, const RowidSpan& span);
 
 class DerivedTables {

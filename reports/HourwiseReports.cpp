@@ -48,7 +48,7 @@ HourwiseReports::ReadPlan HourwiseReports::PlanFor(int range, const QString& sea
     if (tablesReady && indexed)
         return {};
     const RowidSpan span = StoredRowids(db);
-    if (span.Count() <= kQuickRows)
+    if (span.Count() <= mQuickRows)
         return {};
     const QDateTime now = mClock.Now();
     if (tablesReady) {
@@ -66,10 +66,10 @@ HourwiseReports::ReadPlan HourwiseReports::PlanFor(int range, const QString& sea
     }
     // Rows follow time, so a period's rows lie between the first rowids of its two
     // bounds; with the index that span only sizes the read.
-    const qint64 margin = indexed ? 0 : kDisorderRows;
+    const qint64 margin = indexed ? 0 : mDisorderRows;
     plan.from = std::max(span.first, FirstRowidFrom(db, StampBoundText(period->first), span) - margin);
     plan.to = std::min(span.last, FirstRowidFrom(db, StampBoundText(period->next), span) - 1 + margin);
-    if (plan.to - plan.from + 1 > kQuickRows) {
+    if (plan.to - plan.from + 1 > mQuickRows) {
         plan.preparing = true;
         return plan;
     }

@@ -64,9 +64,15 @@ public:
     // read it); 1 when there is nothing to build.
     double PreparedShare() const;
     static constexpr qint64 kQuickRows = 60000;
-    // Without the stamp index, rows this far below the first row of a period are
-    // read too: a clock set back writes a few rows out of order.
+    // Without the stamp index, rows this far below the first row of a period (and
+    // above its last) are read too: a clock set back writes rows out of order.
     static constexpr qint64 kDisorderRows = 10000;
+    // Other limits, for stores small enough to build in a test.
+    void SetReadLimits(qint64 quickRows, qint64 disorderRows)
+    {
+        mQuickRows = quickRows;
+        mDisorderRows = disorderRows;
+    }
 
     // "Now" as the reports see it.
     QDateTime Now() const { return mClock.Now(); }
@@ -102,6 +108,8 @@ private:
     const Clock& mClock;
     const DerivedTables* mDerived = nullptr;
     sql::Error mReadError;
+    qint64 mQuickRows = kQuickRows;
+    qint64 mDisorderRows = kDisorderRows;
     bool mListPreparing = false;
     bool mTimelinePreparing = false;
 };
