@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/HelpDocument.h"
+#include "app/StartupTrace.h"
 #include "monitor/MonitorWnd.h"
 #include "monitor/TimelinePage.h"
 #include "sampling/DebugLog.h"
@@ -59,6 +60,9 @@ void App::Open()
     if (!mMgr->CanSample())
         NoticeBlind();
     RestoreViewChecks();
+    // The window is about to be shown and the heartbeat runs: the start-up
+    // benchmark's trace (nothing without its variable) watches both from here.
+    StartStartupTrace(this, mMgr->Heartbeat, mBuilder.get());
     if (mEnv.showWindows)
         ShowMonitor();
 }
