@@ -164,10 +164,13 @@ bool StampIndexMissing(sql::Database& db)
 
 RowidSpan StoredRowids(sql::Database& db)
 {
+    // Two statements: SQLite reads one end of the table for a lone MIN or MAX, but
+    // scans the whole table for both in one.
     RowidSpan span;
-    sql::Statement st = db.Prepare(QStringLiteral("SELECT IFNULL(MIN(rowid), 0), IFNULL(MAX(rowid), 0) FROM processes"));
-    if (st.Next())
-        span = {st.Int(0), st.Int(1)};
+    sql::Statement first = db.Prepare(QStringLiteral("SELECT IFNULL(MIN(rowid), 0) FROM processes"));
+    sql::Statement last = db.Prepare(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM processes"));
+    if (first.Next() && last.Next())
+        span = {first.Int(0), last.Int(0)};
     return span;
 }
 

@@ -3,6 +3,7 @@
 #include "sampling/DebugLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -22,6 +23,9 @@ constexpr int kOpsPerCall = 100000;
 // after this long instead of holding the event loop. A segment write that meets
 // the lock keeps its rows for the next segment; a report tries again later.
 constexpr int kBusyWhileIndexingMs = 50;
+
+// How long the worker leaves the store alone when the main connection waits for it.
+constexpr int kYieldMs = 25;
 
 struct IndexProgress {
     std::atomic<bool>* stopping;
@@ -66,7 +70,7 @@ void DerivedTablesBuilder::SetMainBusyTimeout(int ms)
     if (!db.IsOpen())
         return;
     if (ms < 0) {
-        // Back to what it was.
+        // Back to what it was (which also puts SQLite's own handler back).
         if (mSavedBusyTimeout >= 0)
             db.Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(mSavedBusyTimeout));
         mSavedBusyTimeout = -1;
@@ -76,7 +80,20 @@ void DerivedTablesBuilder::SetMainBusyTimeout(int ms)
         sql::Statement st = db.Prepare(QStringLiteral("PRAGMA busy_timeout"));
         mSavedBusyTimeout = st.Next() ? int(st.Int(0)) : 0;
     }
-    db.Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+    mMainTimeoutMs = ms;
+    sqlite3_busy_handler(db.Handle(), &DerivedTablesBuilder::OnMainBusy, this);
+}
+
+int DerivedTablesBuilder::OnMainBusy(void* self, int tries)
+{
+    auto* b = static_cast<DerivedTablesBuilder*>(self);
+    if (tries == 0)
+        b->mMainWait.start();
+    b->mMainWaiting = true;
+    if (b->mMainWait.elapsed() >= b->mMainTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 bool DerivedTablesBuilder::Start()
@@ -105,8 +122,11 @@ bool DerivedTablesBuilder::Start()
     }
     mIndexShare = makeIndex ? kIndexShare : 0.0;
     mProgress = (1.0 - mIndexShare) * mTables.Progress();
-    if (makeIndex)
-        SetMainBusyTimeout(kBusyWhileIndexingMs);
+    {
+        sql::Statement st = db.Prepare(QStringLiteral("PRAGMA busy_timeout"));
+        const int own = st.Next() ? int(st.Int(0)) : 0;
+        SetMainBusyTimeout(makeIndex ? kBusyWhileIndexingMs : own);
+    }
     const QString path = QString::fromUtf8(sqlite3_db_filename(db.Handle(), "main"));
     mWorker = std::thread(&DerivedTablesBuilder::Work, this, path, makeIndex, rows);
     return true;
@@ -160,7 +180,7 @@ void DerivedTablesBuilder::Work(QString path, bool makeIndex, qint64 rows)
                 indexMade = MakeIndex(own, rows);
                 if (indexMade && !mStopping)
                     QMetaObject::invokeMethod(this, [this] {
-                        SetMainBusyTimeout(-1);
+                        mMainTimeoutMs = std::max(mSavedBusyTimeout, 0);
                         mIndexReady = true;
                         Report(mIndexShare);
                         emit IndexFinished();
@@ -180,6 +200,10 @@ void DerivedTablesBuilder::Work(QString path, bool makeIndex, qint64 rows)
                 t.start();
                 const bool more = tables.Step(int(rowsPerStep));
                 const double ms = std::max(0.05, t.nsecsElapsed() / 1e6);
+                // The main connection asked for the store meanwhile: let it in before
+                // the next step takes it again.
+                if (mMainWaiting.exchange(false))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kYieldMs));
                 rowsPerStep = std::clamp(std::min(rowsPerStep * 2, rowsPerStep * mStepMillis / ms), 100.0, 200000.0);
                 const double overall = mIndexShare + (1.0 - mIndexShare) * tables.Progress();
                 QMetaObject::invokeMethod(this, [this, overall] { Report(overall); }, Qt::QueuedConnection);

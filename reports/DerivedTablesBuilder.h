@@ -54,7 +54,12 @@ private:
     bool MakeIndex(sql::Database& db, qint64 rows);
     void Report(double fraction);
     void Done(bool indexMade);
+    // While the build runs, the main connection waits for the store with a handler of
+    // ours: it tries every millisecond and tells the worker, which then leaves the
+    // store alone for a moment, so a segment write is never starved by back-to-back
+    // steps. ms < 0 puts the connection's own timeout back.
     void SetMainBusyTimeout(int ms);
+    static int OnMainBusy(void* self, int tries);
 
     DerivedTables& mTables;
     std::function<bool()> mMayWrite;
@@ -68,7 +73,10 @@ private:
     double mProgress = 0;
     double mIndexShare = 0; // the part of Progress the index stands for
     bool mIndexReady = false;
-    int mSavedBusyTimeout = -1; // the main connection's, while the index is made
+    int mSavedBusyTimeout = -1; // the main connection's own, while the build runs
+    int mMainTimeoutMs = 0;
+    QElapsedTimer mMainWait;
+    std::atomic<bool> mMainWaiting{false};
 };
 
 } // namespace hw
