@@ -245,7 +245,7 @@ QString PreparingFailure(ReadOnlyStore& store, int range)
                               "Hourwright once and it prepares it while it runs (today and the recent weeks "
                               "answer now)")
             .arg(RangeName(range));
-    return QStringLiteral("the report of %1 is still being prepared by the running Hourwright (%2 %% done); "
+    return QStringLiteral("the report of %1 is still being prepared by the running Hourwright (%2 % done); "
                           "today and the recent weeks answer now, try this range again later")
         .arg(RangeName(range))
         .arg(int(store.Reports().PreparedShare() * 100));

@@ -200,6 +200,26 @@ qint64 FirstRowidFrom(sql::Database& db, const QString& stampBound, const RowidS
     return lo;
 }
 
+bool StampsFollowRowids(sql::Database& db, const RowidSpan& span, int samples)
+{
+    if (span.Count() < 2)
+        return true;
+    sql::Statement probe = db.Prepare(
+        QStringLiteral("SELECT stamp FROM processes WHERE rowid >= ? AND stamp IS NOT NULL ORDER BY rowid LIMIT 1"));
+    QString previous;
+    for (int i = 0; i <= samples; ++i) {
+        probe.Reset();
+        probe.Bind(1, span.first + (span.last - span.first) * i / samples);
+        if (!probe.Next())
+            break;
+        const QString stamp = probe.Text(0);
+        if (stamp < previous)
+            return false;
+        previous = stamp;
+    }
+    return true;
+}
+
 const QStringList& DerivedTables::TableNames()
 {
     static const QStringList names = [] {

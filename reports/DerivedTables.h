@@ -42,6 +42,10 @@ RowidSpan StoredRowids(sql::Database& db);
 // whose stamp is not before the bound; span.last + 1 when there is none. Rows
 // without a stamp (another program's) belong to no period and are passed over.
 qint64 FirstRowidFrom(sql::Database& db, const QString& stampBound, const RowidSpan& span);
+// Whether the stamps of `samples` rows spread evenly over the rowids never fall:
+// a store merged or written out of order fails it, and FirstRowidFrom would
+// mislead there.
+bool StampsFollowRowids(sql::Database& db, const RowidSpan& span, int samples = 64);
 
 class DerivedTables {
 public:

@@ -65,7 +65,12 @@ HourwiseReports::ReadPlan HourwiseReports::PlanFor(int range, const QString& sea
         return plan;
     }
     // Rows follow time, so a period's rows lie between the first rowids of its two
-    // bounds; with the index that span only sizes the read.
+    // bounds; with the index that span only sizes the read. A store whose rows do
+    // not follow time waits for its index.
+    if (!indexed && !StampsFollowRowids(db, span)) {
+        plan.preparing = true;
+        return plan;
+    }
     const qint64 margin = indexed ? 0 : mDisorderRows;
     plan.from = std::max(span.first, FirstRowidFrom(db, StampBoundText(period->first), span) - margin);
     plan.to = std::min(span.last, FirstRowidFrom(db, StampBoundText(period->next), span) - 1 + margin);

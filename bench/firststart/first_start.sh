@@ -8,7 +8,7 @@
 #   - the longest wait of the event loop while the older store is prepared, and
 #   - the heartbeats lost meanwhile (a gap of two seconds loses one).
 # Every figure is taken from the program's own trace (HW_STARTUP_TRACE), in ms since
-# its process began.
+# its process began; the build run's trace stays in the store folder (last-build.trace).
 #
 #   bench/firststart/first_start.sh [BUILD_DIR=build] [DAYS=3653] [RUNS=3]
 #
@@ -115,18 +115,23 @@ old_mapped=$(median <"$tmp/old.mapped")
 prepared_mapped=$(median <"$tmp/prepared.mapped")
 beat=$(median <"$tmp/old.beat")
 beat_max=$(sort -n "$tmp/old.beat" | tail -1)
-# While the older store is prepared: the longest wait, and the heartbeats lost.
+cp "$tmp/build" "$stores/last-build.trace"
+# While the older store is prepared: the longest wait once the window is there (its
+# making is the same on both stores and told apart), and the heartbeats lost.
 awk '
     $1 == "start" { s = $3 }
     $1 == "build-start" { on = 1; from = $2 }
+    $1 == "mapped" { shown = 1 }
+    on && !shown && $1 == "wait" && $3 > making { making = $3 }
     $1 == "index-done" { index_ms = $2 - from }
     $1 == "build-done" { on = 0; total = $2 - from; ready = $3 }
-    on && $1 == "wait" && $3 > longest { longest = $3 }
+    on && shown && $1 == "wait" && $3 > longest { longest = $3; at = $2 - s }
     on && $1 == "heartbeat" { if (last) { gap = $2 - last; n = int(gap / 1000 + 0.5) - 1; if (n > 0) lost += n }; last = $2; beats++ }
     END {
         printf "build: stamp index after %.1f s, summary tables after %.1f s (%s); %d heartbeats meanwhile\n",
                index_ms / 1000, total / 1000, ready == 1 ? "ready" : "NOT READY", beats
-        printf "longest event-loop wait during the build: %.0f ms (target < 100 ms)\n", longest
+        printf "making and showing the window held the loop %.0f ms\n", making
+        printf "longest event-loop wait during the build, once the window was mapped: %.0f ms at %.1f s (target < 100 ms)\n", longest, at / 1000
         printf "heartbeats lost during the build: %d (target 0)\n", lost
     }' "$tmp/build" >"$tmp/build.summary"
 

@@ -185,6 +185,24 @@ TEST_F(PreparingReports, ABuildStoppedHalfWayResumesAndThenEveryRangeIsExact)
             ExpectAnsweredExactly(range, search, "after the build");
 }
 
+TEST_F(PreparingReports, AStoreWhoseRowsDoNotFollowTimeWaitsForItsIndex)
+{
+    // Rows in no order of time, as a merged or imported store may hold them.
+    const auto rows = test::RandomRows(9, QDate(2007, 1, 1), QDateTime(QDate(2008, 3, 12), QTime(14, 0)), 4000);
+    {
+        sql::Transaction tx(mgr->Db);
+        for (const auto& r : rows)
+            Insert(r);
+        ASSERT_FALSE(tx.Commit());
+    }
+    ASSERT_FALSE(plain->ApplicationLines(kToday, QString()).isEmpty());
+    for (int range : {kToday, kThisWeek})
+        ExpectPreparing(range, "unordered, without index");
+    ASSERT_FALSE(EnsureReportIndexes(mgr->Db));
+    for (int range : {kToday, kThisWeek})
+        ExpectAnsweredExactly(range, QString(), "unordered, with index");
+}
+
 TEST(FirstRowidFrom, FindsWhereStampsReachTheBoundWithGapsAndNulls)
 {
     QTemporaryDir dir;
