@@ -121,17 +121,19 @@ cp "$tmp/build" "$stores/last-build.trace"
 awk '
     $1 == "start" { s = $3 }
     $1 == "build-start" { on = 1; from = $2 }
-    $1 == "mapped" { shown = 1 }
-    on && !shown && $1 == "wait" && $3 > making { making = $3 }
+    $1 == "mapped" { shown = $2 }
     $1 == "index-done" { index_ms = $2 - from }
     $1 == "build-done" { on = 0; total = $2 - from; ready = $3 }
-    on && shown && $1 == "wait" && $3 > longest { longest = $3; at = $2 - s }
+    # A wait is told when it ends: one that began before the window was mapped held
+    # the loop while the window was made and shown.
+    on && $1 == "wait" && (!shown || $2 - $3 - 10 < shown) && $3 > making { making = $3 }
+    on && $1 == "wait" && shown && $2 - $3 - 10 >= shown { if ($3 > longest) { longest = $3; at = $2 - s }; if ($3 > 50) over50++ }
     on && $1 == "heartbeat" { if (last) { gap = $2 - last; n = int(gap / 1000 + 0.5) - 1; if (n > 0) lost += n }; last = $2; beats++ }
     END {
         printf "build: stamp index after %.1f s, summary tables after %.1f s (%s); %d heartbeats meanwhile\n",
                index_ms / 1000, total / 1000, ready == 1 ? "ready" : "NOT READY", beats
         printf "making and showing the window held the loop %.0f ms\n", making
-        printf "longest event-loop wait during the build, once the window was mapped: %.0f ms at %.1f s (target < 100 ms)\n", longest, at / 1000
+        printf "longest event-loop wait during the build, once the window was mapped: %.0f ms at %.1f s (target < 100 ms); %d waits over 50 ms\n", longest, at / 1000, over50
         printf "heartbeats lost during the build: %d (target 0)\n", lost
     }' "$tmp/build" >"$tmp/build.summary"
 
