@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/HelpDocument.h"
+#include "app/StartupTrace.h"
 #include "monitor/MonitorWnd.h"
 #include "monitor/TimelinePage.h"
 #include "sampling/DebugLog.h"
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTimer>
 
 namespace hw {
@@ -62,6 +62,9 @@ void App::Open()
     if (!mMgr->CanSample() && mMgr->Process.Blindness().isEmpty())
         NoticeBlind();
     RestoreViewChecks();
+    // The window is about to be shown and the heartbeat runs: the start-up
+    // benchmark's trace (nothing without its variable) watches both from here.
+    StartStartupTrace(this, mMgr->Heartbeat, mBuilder.get());
     if (mEnv.showWindows)
         ShowMonitor();
 }
@@ -73,21 +76,12 @@ void App::OpenReports()
     mReports = std::make_unique<HourwiseReports>(*mMgr, mEnv.clock ? *mEnv.clock : mSystemClock);
     mReports->SetDerivedTables(mDerived.get());
 
-    // An older store gets its summary tables built in short steps between the
-    // heartbeats; until they are complete the reports read the rows themselves.
+    // An older store gets its stamp index and summary tables built by a worker
+    // thread; until they are complete the window reads what is fast and shows the
+    // rest as being prepared, with the build's progress.
     mBuilder = std::make_unique<DerivedTablesBuilder>(*mDerived);
-    if (mBuilder->Start() && mEnv.showWindows) {
-        auto* dialog = new QProgressDialog(tr("Preparing the reports of your activity history\u2026"), QString(), 0, 1000);
-        dialog->setWindowTitle(Apv::AppName());
-        dialog->setWindowModality(Qt::NonModal);
-        dialog->setCancelButton(nullptr);
-        dialog->setMinimumDuration(1000);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(mBuilder.get(), &DerivedTablesBuilder::ProgressChanged, dialog,
-                [dialog](double p) { dialog->setValue(int(p * 1000)); });
-        connect(mBuilder.get(), &DerivedTablesBuilder::Finished, dialog, &QProgressDialog::close);
-        connect(mBuilder.get(), &QObject::destroyed, dialog, &QProgressDialog::close);
-    }
+    mBuilder->SetWriteCheck([this] { return mMgr->OwnsStoreWrites(); });
+    mBuilder->Start();
 }
 
 void App::RestoreViewChecks()
@@ -307,6 +301,7 @@ void App::ShowMonitor()
     env.reports = mReports.get();
     env.prefs = mPrefs.get();
     env.clock = mEnv.clock;
+    env.builder = mBuilder.get();
     mMonitor = MonitorWnd::Accessor(env);
     if (!mMonitor)
         return;

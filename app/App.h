@@ -74,6 +74,7 @@ public:
     // The reports over the store and the live samples; exists after Open.
     HourwiseReports* Reports() const { return mReports.get(); }
     DerivedTables* Summaries() const { return mDerived.get(); }
+    DerivedTablesBuilder* SummaryBuilder() const { return mBuilder.get(); }
     MonitorWnd* Monitor() const { return mMonitor; }
     void ShowMonitor();
 

@@ -25,6 +25,7 @@ const char* const kCommands[] = {"report", "timeline", "export"};
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArgument = 2;
+constexpr int kPreparing = 3;
 
 // How long a command waits, by default, for a program that keeps the store while
 // it writes: a recording copy commits in milliseconds, a tool that rewrites the
@@ -233,6 +234,23 @@ std::unique_ptr<ReadOnlyStore> OpenStore(const Parsed& p, const Clock& clock, QS
     return nullptr;
 }
 
+// A range whose answer would scan years of rows that have no summary yet: what the
+// store says of the build, in words. The figure comes from the store itself, which
+// the running copy's build keeps up to date.
+QString PreparingFailure(ReadOnlyStore& store, int range)
+{
+    const bool started = store.Db().TableNames().contains(QStringLiteral("hw_report_state"));
+    if (!started)
+        return QStringLiteral("the report of %1 is not prepared yet on this store of an older version: start "
+                              "Hourwright once and it prepares it while it runs (today and the recent weeks "
+                              "answer now)")
+            .arg(RangeName(range));
+    return QStringLiteral("the report of %1 is still being prepared by the running Hourwright (%2 % done); "
+                          "today and the recent weeks answer now, try this range again later")
+        .arg(RangeName(range))
+        .arg(int(store.Reports().PreparedShare() * 100));
+}
+
 } // namespace
 
 bool IsCommandLine(int argc, char** argv)
@@ -300,6 +318,10 @@ int RunCommandLine(int argc, char** argv)
             PrintError(ReadFailure(p, run.error));
             return kFailed;
         }
+        if (store->Reports().ApplicationPreparing()) {
+            PrintError(PreparingFailure(*store, p.range));
+            return kPreparing;
+        }
         const QByteArray bytes = FormatReport(run, p.format);
         written = WriteOut(std::string_view(bytes.constData(), size_t(bytes.size())));
     } else if (p.command == QLatin1String("timeline")) {
@@ -307,6 +329,10 @@ int RunCommandLine(int argc, char** argv)
         if (run.error) {
             PrintError(ReadFailure(p, run.error));
             return kFailed;
+        }
+        if (store->Reports().TimelinePreparing()) {
+            PrintError(PreparingFailure(*store, p.range));
+            return kPreparing;
         }
         const QByteArray bytes = FormatTimeline(run, p.format);
         written = WriteOut(std::string_view(bytes.constData(), size_t(bytes.size())));

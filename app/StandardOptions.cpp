@@ -56,7 +56,9 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 done; 1 the store could not be read (missing, damaged, or kept\n"
     "busy by another program), the output could not be written, or no window could\n"
-    "open; 2 a bad argument.\n";
+    "open; 2 a bad argument; 3 the range reaches back over a store of an older\n"
+    "version whose reports the running copy is still preparing (the message says how\n"
+    "far; today and the recent weeks answer at once).\n";
 
 const char kUsage[] = "Usage: hourwright [--help | --version | COMMAND [OPTIONS]]; try 'hourwright --help'.\n";
 

@@ -1,5 +1,7 @@
 #include "monitor/ExportReportDialog.h"
 
+#include "reports/HourwiseReports.h"
+#include "reports/RangeCondition.h"
 #include "reports/ReportExport.h"
 
 #include <QDir>
@@ -19,6 +21,16 @@ QString ExportReportDialog(QWidget* parent, HourwiseReports& reports, int range,
 {
     // Run first, so the file holds the figures of the moment the user asked.
     const ReportRun run = RunReport(reports, range, typeFilter, search);
+    // A report still being prepared has no lines yet: an empty file would pass for a
+    // period without activity.
+    if (reports.ApplicationPreparing()) {
+        QMessageBox::information(parent, QStringLiteral("Export Report"),
+                                 QStringLiteral("The report of %1 is still being prepared (%2 %). Export it once the "
+                                                "window shows it.")
+                                     .arg(RangeLabel(range))
+                                     .arg(int(reports.PreparedShare() * 100)));
+        return QString();
+    }
 
     const QString suggested = QDir::home().filePath(QStringLiteral("Hourwright %1.csv").arg(RangeLabel(range)));
     QFileDialog dialog(parent, QStringLiteral("Export Report"), suggested,

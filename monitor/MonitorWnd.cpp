@@ -17,6 +17,7 @@
 #include "monitor/EmptyHint.h"
 #include "monitor/RangeSelector.h"
 #include "prefs/BPrefs.h"
+#include "reports/DerivedTablesBuilder.h"
 #include "reports/HourwiseReports.h"
 #include "sampling/HourwiseMgr.h"
 #include "toolbar/XBarStyle.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,6 +78,11 @@ QRect KeepOnScreen(const QRect& stored, bool placed, const QSize& minimum, const
     return r;
 }
 
+QString PreparingText(double share)
+{
+    return QStringLiteral("Preparing reports: %1 %").arg(int(std::clamp(share, 0.0, 1.0) * 100));
+}
+
 bool ShouldReloadTimeline(const TimelineLoad& last, int range, const QString& search, const QDate& today)
 {
     if (!last.loaded || last.range != range || last.search != search)
@@ -110,13 +117,58 @@ MonitorWnd::MonitorWnd(const MonitorEnv& env, QWidget* parent) : QMainWindow(par
     // A reason with what to do (a command to run) is longer than a narrow window.
     mStatusST->setWordWrap(true);
     mStatusST->hide();
+    mPrepareBar = new QProgressBar(content);
+    mPrepareBar->setObjectName(QStringLiteral("PrepareBar"));
+    mPrepareBar->setRange(0, 1000);
+    mPrepareBar->setTextVisible(false);
+    mPrepareBar->setMaximumHeight(10);
+    mPrepareBar->hide();
 
     content->setMinimumSize(kMinWidth, kMinHeight);
     content->setMaximumSize(32000, 32000);
     resize(kMinWidth, kMinHeight + (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
 
     WireToolbar();
+    WireBuilder();
     OpenWindow();
+}
+
+void MonitorWnd::WireBuilder()
+{
+    DerivedTablesBuilder* builder = mEnv.builder;
+    if (!builder || !builder->IsRunning())
+        return;
+    // The figure moves while the reports wait; once the index or the tables are
+    // complete, what waited is read (the timeline of a past range too).
+    connect(builder, &DerivedTablesBuilder::ProgressChanged, this, [this] {
+        if (ShownViewPreparing())
+            UpdateStatus();
+    });
+    auto reread = [this] {
+        gTimelineLoad.loaded = false;
+        RefreshData();
+    };
+    connect(builder, &DerivedTablesBuilder::IndexFinished, this, reread);
+    connect(builder, &DerivedTablesBuilder::Finished, this, reread);
+}
+
+bool MonitorWnd::ShownViewPreparing() const
+{
+    HourwiseReports* reports = mEnv.mgr && mEnv.mgr->IsStoreOpen() ? mEnv.reports : nullptr;
+    if (!reports)
+        return false;
+    switch (mPanels->currentIndex()) {
+    case Applications: return reports->ApplicationPreparing();
+    case Timeline: return reports->TimelinePreparing();
+    default: return false;
+    }
+}
+
+double MonitorWnd::PreparedShare() const
+{
+    if (mEnv.builder && mEnv.builder->IsRunning())
+        return mEnv.builder->Progress();
+    return mEnv.reports ? mEnv.reports->PreparedShare() : 1.0;
 }
 
 MonitorWnd::~MonitorWnd() = default;
@@ -218,6 +270,8 @@ void MonitorWnd::WireToolbar()
         SetPref("monitorPanel", page);
         if (page == Timeline && mOpened)
             ReloadTimelineIfDue();
+        if (mOpened)
+            UpdateStatus();
     });
 
     XBarButton* range = mBar.XBRange;
@@ -320,7 +374,10 @@ void MonitorWnd::ReloadTimelineIfDue()
     }
     // The timeline has no category filter.
     const bool empty = !reports || !reports->TimelineObj.HasRows();
-    mTimelineView->Graph()->SetEmptyHint(empty ? EmptyHint(HintFor(range, {}, search)) : QString());
+    const bool waits = reports && reports->TimelinePreparing();
+    mTimelineView->Graph()->SetEmptyHint(waits   ? PreparingText(PreparedShare())
+                                         : empty ? EmptyHint(HintFor(range, {}, search))
+                                                 : QString());
     mTimelineView->Graph()->update();
 }
 
@@ -358,7 +415,9 @@ void MonitorWnd::RefreshData()
         reports->LoadDataApplication(mAppPage->AppModel, range, type, search);
         mAppPage->SortAsShown();
     }
-    mAppPage->AppLB->SetEmptyHint(EmptyHint(HintFor(range, type > 0 ? mBar.XBType->IndexText() : QString(), search)));
+    const bool listWaits = reports && reports->ApplicationPreparing();
+    mAppPage->AppLB->SetEmptyHint(listWaits ? PreparingText(PreparedShare())
+                                            : EmptyHint(HintFor(range, type > 0 ? mBar.XBType->IndexText() : QString(), search)));
     // The series are read for a timeline that is shown; the page catches up when it is.
     if (mPanels->currentIndex() == Timeline)
         ReloadTimelineIfDue();
@@ -406,15 +465,30 @@ void MonitorWnd::UpdateStatus()
     // A damaged store stops the recording, and the status says so; any other read
     // error is told too, so that empty lists are never taken for a quiet day.
     const sql::Error readError = mEnv.reports && mEnv.mgr->IsStoreOpen() ? mEnv.reports->LastReadError() : sql::Error{};
+    // A report that waits for the build says how far it is; so does one that met
+    // the store locked while the build's worker commits.
+    const bool building = mEnv.builder && mEnv.builder->IsRunning();
+    const bool preparing = ShownViewPreparing() || (building && readError && IsBusy(readError));
     QString text;
     if (!s.recording)
         text = QStringLiteral("Not recording: %1").arg(s.reason);
+    else if (preparing)
+        text = PreparingText(PreparedShare());
     else if (readError)
         text = QStringLiteral("The activity store could not be read: %1").arg(readError.message);
+    if (preparing) {
+        mPrepareBar->setValue(int(PreparedShare() * 1000));
+        // The empty list and graph say it too, with the figure of this moment.
+        if (mPanels->currentIndex() == Applications)
+            mAppPage->AppLB->SetEmptyHint(PreparingText(PreparedShare()));
+        else if (mPanels->currentIndex() == Timeline)
+            mTimelineView->Graph()->SetEmptyHint(PreparingText(PreparedShare()));
+    }
     const bool show = !text.isEmpty();
     mStatusST->setText(text);
-    if (show != !mStatusST->isHidden()) {
+    if (show != !mStatusST->isHidden() || preparing != !mPrepareBar->isHidden()) {
         mStatusST->setVisible(show);
+        mPrepareBar->setVisible(preparing);
         LayoutContent();
     }
 }
@@ -429,7 +503,13 @@ void MonitorWnd::LayoutContent()
     const int statusHeight = mStatusST->isHidden() ? 0 : mStatusST->heightForWidth(w);
     mBar.ToolbarMstr->setGeometry(0, 0, w, barHeight);
     mPanels->setGeometry(0, barHeight, w, std::max(0, h - barHeight - statusHeight));
-    mStatusST->setGeometry(0, h - statusHeight, w, statusHeight);
+    // The build's bar sits at the right end of the status line.
+    const int barWidth = mPrepareBar->isHidden() ? 0 : std::min(160, w / 3);
+    mStatusST->setGeometry(0, h - statusHeight, w - barWidth, statusHeight);
+    if (barWidth > 0) {
+        const int bh = std::min(10, statusHeight);
+        mPrepareBar->setGeometry(w - barWidth - 8, h - statusHeight + (statusHeight - bh) / 2, barWidth, bh);
+    }
     mBar.ToolbarMstr->Update();
 }
 

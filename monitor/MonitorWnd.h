@@ -13,6 +13,7 @@
 #include <QPointer>
 
 class QLabel;
+class QProgressBar;
 class QStackedWidget;
 class QTimer;
 
@@ -24,6 +25,7 @@ class TimelinePage;
 class XBTypeFilter;
 class BPrefs;
 class Clock;
+class DerivedTablesBuilder;
 class HourwiseMgr;
 class HourwiseReports;
 class ProportionalTable;
@@ -33,7 +35,13 @@ struct MonitorEnv {
     HourwiseReports* reports = nullptr; // null until the store is open
     BPrefs* prefs = nullptr;            // null: nothing is read or remembered
     const Clock* clock = nullptr;       // null: the system clock
+    // The build of an older store's summary tables, while it runs: null when there
+    // is none. The window shows its progress where a report waits for it.
+    DerivedTablesBuilder* builder = nullptr;
 };
+
+// The words the window shows where a report waits for the build.
+QString PreparingText(double share);
 
 // What the refresh remembers of the last timeline load, across windows.
 struct TimelineLoad {
@@ -85,6 +93,7 @@ public:
     QLabel* RangeST() const { return mRangeST; }
     QLabel* RangeDatesST() const { return mRangeDatesST; }
     QLabel* StatusST() const { return mStatusST; }
+    QProgressBar* PrepareBar() const { return mPrepareBar; }
     QTimer* Timer1() const { return mTimer1; }
     // The places the timeline canvas with its check boxes, and the categories panel, go.
     QWidget* GraphSlot() const { return mGraphSlot; }
@@ -122,6 +131,10 @@ private:
     void LayoutContent();
     void UpdateMinimumWidth();
     void UpdateStatus();
+    // Whether the view shown waits for the build, and how far the build is.
+    bool ShownViewPreparing() const;
+    double PreparedShare() const;
+    void WireBuilder();
     // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
     void ReloadTimelineIfDue();
     static QList<QRect> ScreenAreas();
@@ -145,6 +158,7 @@ private:
     QLabel* mRangeST = nullptr;
     QLabel* mRangeDatesST = nullptr;
     QLabel* mStatusST = nullptr;
+    QProgressBar* mPrepareBar = nullptr;
     QTimer* mTimer1 = nullptr;
     bool mOpened = false;
     bool mClosed = false;

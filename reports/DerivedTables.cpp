@@ -162,6 +162,64 @@ bool StampIndexMissing(sql::Database& db)
     return st.Next() && st.Int(0) == 0;
 }
 
+RowidSpan StoredRowids(sql::Database& db)
+{
+    // Two statements: SQLite reads one end of the table for a lone MIN or MAX, but
+    // scans the whole table for both in one.
+    RowidSpan span;
+    sql::Statement first = db.Prepare(QStringLiteral("SELECT IFNULL(MIN(rowid), 0) FROM processes"));
+    sql::Statement last = db.Prepare(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM processes"));
+    if (first.Next() && last.Next())
+        span = {first.Int(0), last.Int(0)};
+    return span;
+}
+
+qint64 FirstRowidFrom(sql::Database& db, const QString& stampBound, const RowidSpan& span)
+{
+    if (span.Count() == 0)
+        return span.last + 1;
+    sql::Statement probe = db.Prepare(
+        QStringLiteral("SELECT rowid, stamp >= ? FROM processes WHERE rowid >= ? AND stamp IS NOT NULL "
+                       "ORDER BY rowid LIMIT 1"));
+    // The answer lies in [lo, hi]: hi = last + 1 means "no such row".
+    qint64 lo = span.first, hi = span.last + 1;
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        probe.Reset();
+        probe.Bind(1, stampBound).Bind(2, mid);
+        if (!probe.Next()) {
+            hi = mid;
+            continue;
+        }
+        // Rowids between mid and the row found hold no row: either end works.
+        if (probe.Int(1) != 0)
+            hi = mid;
+        else
+            lo = probe.Int(0) + 1;
+    }
+    return lo;
+}
+
+bool StampsFollowRowids(sql::Database& db, const RowidSpan& span, int samples)
+{
+    if (span.Count() < 2)
+        return true;
+    sql::Statement probe = db.Prepare(
+        QStringLiteral("SELECT stamp FROM processes WHERE rowid >= ? AND stamp IS NOT NULL ORDER BY rowid LIMIT 1"));
+    QString previous;
+    for (int i = 0; i <= samples; ++i) {
+        probe.Reset();
+        probe.Bind(1, span.first + (span.last - span.first) * i / samples);
+        if (!probe.Next())
+            break;
+        const QString stamp = probe.Text(0);
+        if (stamp < previous)
+            return false;
+        previous = stamp;
+    }
+    return true;
+}
+
 const QStringList& DerivedTables::TableNames()
 {
     static const QStringList names = [] {
@@ -257,9 +315,15 @@ bool DerivedTables::Prepare()
 
 bool DerivedTables::Step(int maxRows)
 {
-    const auto state = ReadState();
-    if (!state || !state->valid || state->cursor >= state->watermark)
+    // The state is read inside the step's own write transaction: another connection
+    // (the builder's worker, or one that removes rows) may have moved it since.
+    if (mWrite(QStringLiteral("BEGIN IMMEDIATE"), {}))
         return false;
+    const auto state = ReadState();
+    if (!state || !state->valid || state->cursor >= state->watermark) {
+        mDb.Exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
     const qint64 hi = std::min(state->watermark, state->cursor + qMax(1, maxRows));
     qint64 skipped = 0;
     {
@@ -273,8 +337,6 @@ bool DerivedTables::Step(int maxRows)
     for (const Summary& t : Summaries())
         s << BatchInsert(t);
     s << QStringLiteral("UPDATE hw_report_state SET cursor = ? WHERE cursor = ?");
-    if (mWrite(QStringLiteral("BEGIN IMMEDIATE"), {}))
-        return false;
     for (int i = 0; i < s.size(); ++i) {
         const QVariantList v = i + 1 < s.size() ? QVariantList{state->cursor, hi} : QVariantList{hi, state->cursor};
         if (sql::Error e = mWrite(s[i], v)) {

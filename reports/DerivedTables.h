@@ -29,6 +29,24 @@ extern const char kStampIndex[];
 sql::Error EnsureReportIndexes(sql::Database& db);
 bool StampIndexMissing(sql::Database& db);
 
+// The rows of processes as rowids: the lowest and highest, 0 and 0 for none. Both
+// are read from the ends of the table, at no cost.
+struct RowidSpan {
+    qint64 first = 0, last = 0;
+    qint64 Count() const { return last >= first && last > 0 ? last - first + 1 : 0; }
+};
+RowidSpan StoredRowids(sql::Database& db);
+// Where the rows stamped at or after `stampBound` begin, found without the stamp
+// index: rows are appended as time goes on, so stamps rise with rowids, and a
+// binary search over rowids (a few dozen single-row reads) finds the first rowid
+// whose stamp is not before the bound; span.last + 1 when there is none. Rows
+// without a stamp (another program's) belong to no period and are passed over.
+qint64 FirstRowidFrom(sql::Database& db, const QString& stampBound, const RowidSpan& span);
+// Whether the stamps of `samples` rows spread evenly over the rowids never fall:
+// a store merged or written out of order fails it, and FirstRowidFrom would
+// mislead there.
+bool StampsFollowRowids(sql::Database& db, const RowidSpan& span, int samples = 64);
+
 class DerivedTables {
 public:
     // Every change goes through write (the store's locked write path); reads run

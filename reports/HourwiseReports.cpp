@@ -31,12 +31,83 @@ SqlFragment HourwiseReports::ApplicationQuery(int range, const QString& search) 
         + ReportWhere(range, search, mClock.Now()) + QStringLiteral(" GROUP BY app");
 }
 
+SqlFragment HourwiseReports::ReadPlan::Rows() const
+{
+    if (!bounded)
+        return {};
+    return {QStringLiteral(" rowid >= ? AND rowid <= ? AND "), {from, to}};
+}
+
+HourwiseReports::ReadPlan HourwiseReports::PlanFor(int range, const QString& search, std::optional<int> resolution) const
+{
+    if (!mDerived)
+        return {};
+    sql::Database& db = mMgr.Db;
+    const bool tablesReady = mDerived->Ready();
+    const bool indexed = !StampIndexMissing(db);
+    if (tablesReady && indexed)
+        return {};
+    const RowidSpan span = StoredRowids(db);
+    if (span.Count() <= mQuickRows)
+        return {};
+    const QDateTime now = mClock.Now();
+    if (tablesReady) {
+        const bool covered = resolution ? DerivedTables::TimelineQuery(range, *resolution, search, now).has_value()
+                                        : DerivedTables::ApplicationQuery(range, search, now).has_value();
+        if (covered)
+            return {};
+    }
+    ReadPlan plan;
+    const auto period = PeriodOf(range, now.date());
+    if (!period) {
+        // A weekday range takes in every year.
+        plan.preparing = true;
+        return plan;
+    }
+    // Rows follow time, so a period's rows lie between the first rowids of its two
+    // bounds; with the index that span only sizes the read. A store whose rows do
+    // not follow time waits for its index.
+    if (!indexed && !StampsFollowRowids(db, span)) {
+        plan.preparing = true;
+        return plan;
+    }
+    const qint64 margin = indexed ? 0 : mDisorderRows;
+    plan.from = std::max(span.first, FirstRowidFrom(db, StampBoundText(period->first), span) - margin);
+    plan.to = std::min(span.last, FirstRowidFrom(db, StampBoundText(period->next), span) - 1 + margin);
+    if (plan.to - plan.from + 1 > mQuickRows) {
+        plan.preparing = true;
+        return plan;
+    }
+    plan.bounded = !indexed;
+    return plan;
+}
+
+double HourwiseReports::PreparedShare() const
+{
+    if (!mDerived || (mDerived->Ready() && !StampIndexMissing(mMgr.Db)))
+        return 1.0;
+    return mDerived->Progress();
+}
+
+SqlFragment HourwiseReports::BoundedApplicationQuery(int range, const QString& search, const SqlFragment& rows) const
+{
+    return QStringLiteral("SELECT app, SUM(secsActive), SUM(secsUser), SUM(secsMous), SUM(secsKeyb),  "
+                          "SUM(secsOthr), AVG(averageCPU), app_id FROM processes WHERE ")
+        + rows + ReportWhere(range, search, mClock.Now()) + QStringLiteral(" GROUP BY app");
+}
+
 QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QString& search)
 {
     mReadError = {};
     QMap<QString, AppStats> table;
+    const ReadPlan plan = PlanFor(range, search, std::nullopt);
+    mListPreparing = plan.preparing;
+    if (plan.preparing)
+        return table;
     sql::Error error;
-    sql::Statement st = ApplicationQuery(range, search).Prepare(mMgr.Db, &error);
+    const SqlFragment query =
+        plan.bounded ? BoundedApplicationQuery(range, search, plan.Rows()) : ApplicationQuery(range, search);
+    sql::Statement st = query.Prepare(mMgr.Db, &error);
     while (st.Next()) {
         AppStats s;
         s.Name = st.Text(0);
@@ -202,6 +273,16 @@ void HourwiseReports::LoadDataTimeline(int range, const QString& search)
 {
     mReadError = {};
     TimelineObj.SetEnvironment(range, search);
+    const ReadPlan plan = PlanFor(TimelineObj.Range(), search, TimelineObj.Resolution());
+    mTimelinePreparing = plan.preparing;
+    if (plan.preparing) {
+        TimelineObj.SetRecords(std::nullopt);
+        return;
+    }
+    if (plan.bounded) {
+        TimelineObj.SetRecords(RunTimelineQuery(TimelineObj.SQLQuery(plan.Rows())));
+        return;
+    }
     std::optional<SqlFragment> query;
     if (UsesDerivedTables())
         query = DerivedTables::TimelineQuery(TimelineObj.Range(), TimelineObj.Resolution(), search, mClock.Now());

@@ -51,6 +51,29 @@ public:
     // the same answer as the rows themselves.
     void SetDerivedTables(const DerivedTables* tables) { mDerived = tables; }
     bool UsesDerivedTables() const;
+    // While the summary tables or the stamp index of a large store are still being
+    // made, a range whose answer would scan the years is not read: the report lists
+    // nothing, its timeline holds no series, and these say so until the build is
+    // complete. Ranges of recent rows are read at once (see PlanFor). A store of up
+    // to kQuickRows rows, or reports without summary tables, read as always.
+    bool ApplicationPreparing() const { return mListPreparing; }
+    bool TimelinePreparing() const { return mTimelinePreparing; }
+    // Whether the report of a range would wait for the build now, without reading it.
+    bool IsPreparing(int range, const QString& search = {}) const { return PlanFor(range, search, {}).preparing; }
+    // The share of the build done, 0 to 1, as the store tells it (any process can
+    // read it); 1 when there is nothing to build.
+    double PreparedShare() const;
+    static constexpr qint64 kQuickRows = 60000;
+    // Without the stamp index, rows this far below the first row of a period (and
+    // above its last) are read too: a clock set back writes rows out of order.
+    static constexpr qint64 kDisorderRows = 10000;
+    // Other limits, for stores small enough to build in a test.
+    void SetReadLimits(qint64 quickRows, qint64 disorderRows)
+    {
+        mQuickRows = quickRows;
+        mDisorderRows = disorderRows;
+    }
+
     // "Now" as the reports see it.
     QDateTime Now() const { return mClock.Now(); }
 
@@ -64,6 +87,18 @@ public:
     Timeline TimelineObj;
 
 private:
+    // How a range is read now: as always, not yet (preparing), or over the rowids
+    // from..to only, where its rows lie when the stamp index is not there yet.
+    struct ReadPlan {
+        bool preparing = false;
+        bool bounded = false;
+        qint64 from = 0, to = 0;
+        SqlFragment Rows() const;
+    };
+    // resolution: the timeline's, for the timeline; none for the application report.
+    ReadPlan PlanFor(int range, const QString& search, std::optional<int> resolution) const;
+
+    SqlFragment BoundedApplicationQuery(int range, const QString& search, const SqlFragment& rows) const;
     std::optional<std::vector<TimelineRow>> RunTimelineQuery(const SqlFragment& query);
     // Keeps a read error for LastReadError and tells the sampling module, which stops
     // writing into a store found damaged.
@@ -73,6 +108,10 @@ private:
     const Clock& mClock;
     const DerivedTables* mDerived = nullptr;
     sql::Error mReadError;
+    qint64 mQuickRows = kQuickRows;
+    qint64 mDisorderRows = kDisorderRows;
+    bool mListPreparing = false;
+    bool mTimelinePreparing = false;
 };
 
 } // namespace hw

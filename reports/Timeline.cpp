@@ -45,13 +45,15 @@ QString Timeline::BucketColumn(int resolution)
     }
 }
 
-SqlFragment Timeline::SQLQuery() const
+SqlFragment Timeline::SQLQuery() const { return SQLQuery(SqlFragment{}); }
+
+SqlFragment Timeline::SQLQuery(const SqlFragment& rows) const
 {
     const QString c = BucketColumn(mResolution);
     return QStringLiteral("SELECT ") + c
         + QStringLiteral(", SUM(secsActive), SUM(secsUser), SUM(secsMous), SUM(secsKeyb), "
                          " AVG(averageCPU), COUNT(1) FROM processes WHERE ")
-        + ReportWhere(mRange, mSearchStr, mClock.Now()) + QStringLiteral(" GROUP BY ") + c
+        + rows + ReportWhere(mRange, mSearchStr, mClock.Now()) + QStringLiteral(" GROUP BY ") + c
         + QStringLiteral(" ORDER BY ") + c;
 }
 

@@ -42,6 +42,8 @@ public:
     void SetEnvironment(int range, const QString& search);
     // The grouped query over processes for the current range and search.
     SqlFragment SQLQuery() const;
+    // The same query over the rows that also meet `rows` (a condition ending in AND).
+    SqlFragment SQLQuery(const SqlFragment& rows) const;
     // Whether the current segment belongs to the range.
     bool ActiveSession() const;
     // Rebuilds every series from a query result; nothing means the query failed.

@@ -85,6 +85,8 @@ public:
     // writes nothing more into it, and Status says why.
     void NoteStoreError(const sql::Error& error);
     bool IsStoreDamaged() const { return mWriter && mWriter->Damage(); }
+    // Whether this copy writes the store: it holds the write lock and found no damage.
+    bool OwnsStoreWrites() const { return mWriter && mWriter->HoldsLock() && !mWriter->Damage(); }
 
     // What the window's status line says: whether this copy is recording right now,
     // and in plain words why not. Never claims to record what it cannot write.

@@ -19,9 +19,13 @@ source "$(dirname "$0")/xsession.sh"
 hw_xsession_start 1280x900
 
 "$seed" "$work/seeded" --days 7 >/dev/null
+# More than a year of rows as an older version leaves them (no summary tables): the
+# window shows the long ranges as being prepared for the first half minute or so.
+"$seed" "$work/older" --days 400 >/dev/null
 
-# shoot NAME [--empty] [KEY=INT ...]: runs the program with those preferences on a copy of
-# the seeded store (with --empty: on no store, as at a first start) and photographs its
+# shoot NAME [--empty | --older] [KEY=INT ...]: runs the program with those preferences on a
+# copy of the seeded store (with --empty: on no store, as at a first start; with --older: on
+# the older store of more than a year, whose reports it starts preparing) and photographs its
 # window. Useful keys: xbarStyle (0-4), monitorPanel (0-2), rangeXBar (row 0-18), appType
 # (category row 0-7), monitorWidth, monitorHeight; the Columns... keys take 0 or 1.
 shoot() {
@@ -30,6 +34,9 @@ shoot() {
   mkdir -p "$config"
   if [ "${1:-}" = "--empty" ]; then
     shift
+  elif [ "${1:-}" = "--older" ]; then
+    shift
+    cp "$work/older/Hourwright Data" "$config/"
   else
     cp "$work/seeded/Hourwright Data" "$config/"
   fi
@@ -73,6 +80,10 @@ done
 shoot empty-first-start --empty xbarStyle=0 monitorWidth=474 monitorHeight=356
 shoot empty-category xbarStyle=2 rangeXBar=1 appType=7 monitorWidth=474 monitorHeight=356
 shoot empty-timeline xbarStyle=0 monitorPanel=1 rangeXBar=7 monitorWidth=600 monitorHeight=420
+# The first start on an older store: this year waits for the preparation, with its figure.
+shoot preparing-applications --older xbarStyle=0 rangeXBar=6 monitorWidth=600 monitorHeight=420
+shoot preparing-timeline --older xbarStyle=0 monitorPanel=1 rangeXBar=6 monitorWidth=600 monitorHeight=420
+
 # The filter field against the right edge of a wide window.
 shoot wide-filter xbarStyle=0 monitorWidth=1240 monitorHeight=420
 

@@ -3,6 +3,10 @@
 // a preference file with integer settings.
 //
 //   hw_seed_store CONFIG_DIR [--days N | --no-store] [--set KEY=INT ...] [--set-bool KEY=0|1 ...]
+//   hw_seed_store CONFIG_DIR --prepare-only
+//
+// --prepare-only gives the store already in the folder its stamp index and complete
+// summary tables, as a copy that has run for a while leaves them.
 //
 // An existing store in the folder is left alone (the tool refuses), so it never
 // replaces anyone's data.
@@ -10,6 +14,7 @@
 #include "StoreGenerator.h"
 #include "app/Apv.h"
 #include "prefs/BPrefs.h"
+#include "reports/DerivedTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +30,27 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString folder = args.takeFirst();
+    if (args.contains(QStringLiteral("--prepare-only"))) {
+        const QString path = QDir(folder).filePath(QStringLiteral("Hourwright Data"));
+        hw::sql::Database db;
+        if (!QFileInfo::exists(path) || db.Open(path, false)) {
+            std::fprintf(stderr, "no store to prepare at %s\n", qPrintable(path));
+            return 1;
+        }
+        hw::DerivedTables tables(db, [&](const QString& s, const QVariantList& v) {
+            hw::sql::Error e;
+            hw::sql::Statement st = hw::SqlFragment{s, v}.Prepare(db, &e);
+            return e ? e : st.Run();
+        });
+        if (hw::EnsureReportIndexes(db) || !tables.Prepare()) {
+            std::fprintf(stderr, "cannot prepare %s\n", qPrintable(path));
+            return 1;
+        }
+        while (tables.Step(50000)) {
+        }
+        std::printf("prepared %s: %s\n", qPrintable(path), tables.Ready() ? "ready" : "NOT READY");
+        return tables.Ready() ? 0 : 1;
+    }
     int days = 7;
     bool withStore = true;
     QList<QPair<QString, hw::Variant>> settings;

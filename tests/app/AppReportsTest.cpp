@@ -1,5 +1,5 @@
 // The application opens the reports on its store: an older store gets its summary
-// tables built on the event loop after start-up, and the reports then read them.
+// tables built by a worker after start-up, and the reports then read them.
 
 #include "app/App.h"
 #include "reports/RangeCondition.h"
@@ -41,7 +41,8 @@ TEST(AppReports, AnOlderStoreGetsItsSummaryTablesAfterStartUp)
     hw::App app(env);
     app.Open();
     ASSERT_NE(app.Reports(), nullptr);
-    EXPECT_FALSE(app.Reports()->UsesDerivedTables());
+    // (Whether the worker has already finished these few rows when Open returns is
+    // a matter of the machine's speed.)
     const QDeadlineTimer deadline(60000);
     while (!app.Summaries()->Ready() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -823,5 +823,73 @@ TEST_F(CommandLineTest, ReportFileIsPrivateAndHoldsTheReport)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(CommandLineTest, AnOlderLargeStoreAnswersRecentRangesAndSaysTheRestIsBeingPrepared)
+{
+    // Two years of heavy use in the order it was written, without summary tables or
+    // stamp index: more rows than a command may read while the store is prepared.
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("DELETE FROM processes")));
+    const QDateTime first = QDateTime(kNow.date().addDays(-700), QTime(8, 0));
+    {
+        sql::Transaction t(mgr->Db);
+        for (int i = 0; i < 64000; ++i)
+            Insert({QStringLiteral("Bulk %1").arg(i % 7), first.addSecs(qint64(i) * 945), 60, 50, 10, 10, 0, 0.05});
+        ASSERT_FALSE(t.Commit());
+    }
+    ASSERT_TRUE(StampIndexMissing(mgr->Db));
+    const auto wants = [&](const QString& range) {
+        return QStringList{QStringLiteral("report"), QStringLiteral("--range"), range, QStringLiteral("--format"),
+                           QStringLiteral("csv"), QStringLiteral("--now"), kNowArg};
+    };
+    // Today answers at once, as the rows say.
+    const CliResult today = RunCli(Config(), wants(QStringLiteral("today")));
+    ASSERT_EQ(today.status, 0) << today.err.toStdString();
+    const QList<QStringList> lines = ReadCsv(today.out);
+    HourwiseReports plain(*mgr, clock);
+    const auto expected = plain.ApplicationLines(kToday, QString());
+    ASSERT_FALSE(expected.isEmpty());
+    // A heading, one line per application, the totals.
+    ASSERT_EQ(lines.size(), expected.size() + 2);
+    for (const QStringList& line : lines.mid(1, expected.size())) {
+        ASSERT_EQ(line.value(0), QStringLiteral("application"));
+        EXPECT_TRUE(expected.contains(line.value(1))) << line.join(',').toStdString();
+        EXPECT_EQ(line.value(2).toLongLong(), expected.value(line.value(1)).ActiveSeconds) << line.join(',').toStdString();
+    }
+
+    // A range over the years: nothing on standard output, status 3, and what to do.
+    struct Case {
+        QStringList args;
+        QString says;
+    };
+    const QString timeline[] = {QStringLiteral("timeline"), QStringLiteral("--range"), QStringLiteral("weekdays"),
+                                QStringLiteral("--now"), kNowArg};
+    const auto waits = [&](const QString& says) {
+        for (const QStringList& args : {wants(QStringLiteral("mondays")), wants(QStringLiteral("weekends")),
+                                        QStringList(std::begin(timeline), std::end(timeline))}) {
+            const CliResult r = RunCli(Config(), args);
+            EXPECT_EQ(r.status, 3) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        }
+    };
+    waits(QStringLiteral("not prepared yet"));
+
+    // A running copy has begun the build: the figure comes from the store.
+    DerivedTables derived(mgr->Db, [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); });
+    ASSERT_TRUE(derived.Prepare());
+    ASSERT_TRUE(derived.Step(24000));
+    const int percent = int(derived.Progress() * 100);
+    EXPECT_GT(percent, 0);
+    waits(QStringLiteral("still being prepared by the running Hourwright (%1 % done)").arg(percent));
+
+    // Once complete, every range answers.
+    while (derived.Step(50000)) {
+    }
+    ASSERT_FALSE(EnsureReportIndexes(mgr->Db));
+    const CliResult mondays = RunCli(Config(), wants(QStringLiteral("mondays")));
+    EXPECT_EQ(mondays.status, 0) << mondays.err.toStdString();
+    const auto mondayLines = plain.ApplicationLines(kMondays, QString());
+    EXPECT_EQ(ReadCsv(mondays.out).size(), mondayLines.size() + 2);
+}
+
 } // namespace
 } // namespace hw::test

@@ -1,6 +1,8 @@
 // File > Export Report...: the dialog's choice of file and format, and the file it writes.
 
 #include "monitor/ExportReportDialog.h"
+#include "reports/DerivedTables.h"
+#include "reports/RangeCondition.h"
 #include "reports/ReportExport.h"
 #include "reports/ReportFixture.h"
 
@@ -157,6 +159,37 @@ TEST_F(ExportReportDialogTest, AsksBeforeReplacingTheFileThatWillReallyBeWritten
             }
         }
     }
+}
+
+TEST_F(ExportReportDialogTest, AReportStillBeingPreparedIsNotWrittenAsAnEmptyFile)
+{
+    // A store of an older version, larger than the reports may read while it is
+    // prepared (limits scaled down), without summary tables.
+    for (int i = 0; i < 300; ++i)
+        Insert({QStringLiteral("Old %1").arg(i % 3), clock.Now().addDays(-400).addSecs(3600 * i), 300, 200, 50, 100, 0, 0.25});
+    DerivedTables derived(mgr->Db, [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); });
+    reports->SetDerivedTables(&derived);
+    reports->SetReadLimits(100, 10);
+    QString told;
+    bool fileDialog = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            told = box->text();
+            box->accept();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            fileDialog = true;
+            dialog->reject();
+        }
+    });
+    user.start();
+    EXPECT_TRUE(ExportReportDialog(nullptr, *reports, kMondays, 0, QString()).isEmpty());
+    user.stop();
+    EXPECT_FALSE(fileDialog);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The report of Mondays is still being prepared (0 %)"))) << told.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.csv"), QStringLiteral("*.json")}).isEmpty());
 }
 
 } // namespace

@@ -607,3 +607,90 @@ TEST_F(MonitorWndTest, AccessorNeverHandsOutAClosingWindow)
 }
 
 } // namespace
+
+#include "reports/DerivedTablesBuilder.h"
+#include "reports/RangeCondition.h"
+
+#include <QProgressBar>
+
+namespace {
+
+int RangeRow(XBarButton* range, int tag)
+{
+    for (int row = 0; row < range->ListCount(); ++row)
+        if (range->RowTag(row).isValid() && range->RowTag(row).toInt() == tag)
+            return row;
+    return -1;
+}
+
+QStringList ListedNames(MonitorWnd* w)
+{
+    QStringList names;
+    const QAbstractItemModel* m = w->AppLB()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        names << m->index(r, 0).data().toString();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST_F(MonitorWndTest, AnOlderStoreShowsLongRangesAsPreparedAndFillsThemWhenReady)
+{
+    // Two years of rows in the order they were written, as an older version leaves
+    // them: no summary tables, no stamp index.
+    const char* apps[] = {"Mail", "Editor", "Browser", "Terminal", "Notes"};
+    const QDateTime last(QDate(2008, 3, 12), QTime(13, 0));
+    {
+        sql::Transaction tx(mgr->Db);
+        for (int i = 2999; i >= 0; --i)
+            Insert(QString::fromLatin1(apps[i % 5]), last.addSecs(-5 * 3600 * qint64(i)).toString("yyyy-MM-dd HH:mm:ss"),
+                   300, 200, 50, 60, 0, 0.25);
+        ASSERT_FALSE(tx.Commit());
+    }
+    ASSERT_TRUE(StampIndexMissing(mgr->Db));
+    reports->SetReadLimits(500, 100);
+    DerivedTables derived(mgr->Db, [this](const QString& s, const QVariantList& v) { return mgr->DbWriteMutex(s, v); });
+    reports->SetDerivedTables(&derived);
+    HourwiseReports plain(*mgr, clock);
+    ASSERT_TRUE(derived.Prepare());
+    // Another connection holds the store's write lock, so the build waits until the
+    // window has been looked at.
+    sql::Database holder;
+    ASSERT_FALSE(holder.Open(mgr->DataFilePath(), false));
+    ASSERT_FALSE(holder.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+    DerivedTablesBuilder builder(derived, 5, /*syncIndexRows=*/0);
+    ASSERT_TRUE(builder.Start());
+    MonitorEnv env = Env();
+    env.builder = &builder;
+    window = std::make_unique<MonitorWnd>(env);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MonitorWnd* w = window.get();
+    XBarButton* range = w->Bar().XBRange;
+
+    // Today's rows are the newest: listed at once.
+    EXPECT_EQ(ListedNames(w), QStringList(plain.ApplicationLines(kToday, QString()).keys()));
+    EXPECT_FALSE(ListedNames(w).isEmpty());
+    EXPECT_FALSE(w->PrepareBar()->isVisible());
+    // Last year waits for the build, and says so with a figure and a bar.
+    range->SetListIndex(RangeRow(range, kLastYear));
+    EXPECT_TRUE(ListedNames(w).isEmpty());
+    EXPECT_TRUE(w->AppLB()->EmptyHint().startsWith(QStringLiteral("Preparing reports: "))) << w->AppLB()->EmptyHint().toStdString();
+    EXPECT_TRUE(w->PrepareBar()->isVisible());
+    Click(w->Bar().XBTimeline);
+    EXPECT_TRUE(w->TimelineView()->Graph()->EmptyHint().startsWith(QStringLiteral("Preparing reports: ")));
+    EXPECT_TRUE(w->PrepareBar()->isVisible());
+
+    ASSERT_FALSE(holder.Exec(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.IsRunning(); }, 120000));
+    ASSERT_TRUE(derived.Ready());
+    // Filled in once ready, without a touch: the graph, then the list, exactly as the rows say.
+    EXPECT_TRUE(w->TimelineView()->Graph()->EmptyHint().isEmpty()) << w->TimelineView()->Graph()->EmptyHint().toStdString();
+    EXPECT_FALSE(w->PrepareBar()->isVisible());
+    Click(w->Bar().XBApp);
+    EXPECT_FALSE(w->PrepareBar()->isVisible());
+    const QStringList expected = plain.ApplicationLines(kLastYear, QString()).keys();
+    EXPECT_EQ(expected.size(), 5);
+    EXPECT_EQ(ListedNames(w), expected);
+}
