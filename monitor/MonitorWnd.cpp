@@ -114,6 +114,7 @@ MonitorWnd::MonitorWnd(const MonitorEnv& env, QWidget* parent) : QMainWindow(par
     resize(kMinWidth, kMinHeight + (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0));
 
     WireToolbar();
+    WirePrivacy();
     OpenWindow();
 }
 
@@ -405,7 +406,9 @@ void MonitorWnd::UpdateStatus()
     // error is told too, so that empty lists are never taken for a quiet day.
     const sql::Error readError = mEnv.reports && mEnv.mgr->IsStoreOpen() ? mEnv.reports->LastReadError() : sql::Error{};
     QString text;
-    if (!s.recording)
+    if (s.paused)
+        text = s.reason; // the user's own choice, said as it is: "Paused until 14:35"
+    else if (!s.recording)
         text = QStringLiteral("Not recording: %1").arg(s.reason);
     else if (readError)
         text = QStringLiteral("The activity store could not be read: %1").arg(readError.message);

@@ -5,6 +5,7 @@
 // runs the one refresh path, and remembers its style, view, range and geometry.
 
 #include "monitor/EmptyHint.h"
+#include "monitor/ForgetDialog.h"
 #include "monitor/MonitorToolbar.h"
 #include "reports/AppStats.h"
 
@@ -27,12 +28,14 @@ class Clock;
 class HourwiseMgr;
 class HourwiseReports;
 class ProportionalTable;
+class PrivacyControls;
 
 struct MonitorEnv {
     HourwiseMgr* mgr = nullptr;
     HourwiseReports* reports = nullptr; // null until the store is open
     BPrefs* prefs = nullptr;            // null: nothing is read or remembered
     const Clock* clock = nullptr;       // null: the system clock
+    PrivacyControls* privacy = nullptr; // null: no pause, never-record or forget here
 };
 
 // What the refresh remembers of the last timeline load, across windows.
@@ -99,6 +102,16 @@ public:
     int RefreshCount() const { return mRefreshCount; }
     static const TimelineLoad& LastTimelineLoad();
 
+    // Forget and Never Record for an application of the list (or none chosen).
+    // The dialog is modal; it is reachable while open, for tests.
+    void ShowForgetDialog(const QString& app);
+    ForgetDialog* OpenForgetDialog() const { return mForgetDialog; }
+    void NeverRecord(const QString& app);
+    // The application of the list's chosen row; empty when none is chosen.
+    QString SelectedApp() const;
+    // The list's context menu for the row at a point of its viewport.
+    void ShowListMenu(const QPoint& at);
+
 signals:
     void QuitRequested();
     // After every refresh, for the views that draw the report's series or categories.
@@ -122,6 +135,7 @@ private:
     void LayoutContent();
     void UpdateMinimumWidth();
     void UpdateStatus();
+    void WirePrivacy();
     // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
     void ReloadTimelineIfDue();
     static QList<QRect> ScreenAreas();
@@ -150,6 +164,7 @@ private:
     bool mClosed = false;
     int mRefreshCount = 0;
     bool mStaleWhileMinimized = false;
+    QPointer<ForgetDialog> mForgetDialog;
 };
 
 } // namespace hw
