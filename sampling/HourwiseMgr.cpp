@@ -361,6 +361,7 @@ void HourwiseMgr::Pause(qint64 untilMs)
     }
     mPaused = true;
     mPausedUntilMs = qMax<qint64>(0, untilMs);
+    DebugMsg(QStringLiteral("Recording paused: %1.").arg(PauseText()));
     emit PauseChanged();
 }
 
@@ -374,6 +375,7 @@ void HourwiseMgr::Resume()
     ActiveApp = 0;
     if (mInitDone)
         SetTimeSegment();
+    DebugMsg(QStringLiteral("Recording resumed."));
     emit PauseChanged();
 }
 
