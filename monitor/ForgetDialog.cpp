@@ -46,7 +46,9 @@ ForgetDialog::ForgetDialog(PrivacyControls& privacy, const Clock& clock, const Q
 {
     setObjectName(QStringLiteral("ForgetDialog"));
     setWindowTitle(QStringLiteral("Forget"));
+    setMinimumWidth(460);
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
     auto* intro = new QLabel(QStringLiteral("Forgotten activity is deleted from the activity store for good: "
                                             "no report shows it again."),
                              this);
@@ -86,7 +88,12 @@ ForgetDialog::ForgetDialog(PrivacyControls& privacy, const Clock& clock, const Q
     days->addWidget(mFrom);
     days->addWidget(new QLabel(QStringLiteral("to"), this));
     days->addWidget(mTo);
+    days->setSpacing(6);
+    days->addStretch(1);
     grid->addLayout(days, 4, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setVerticalSpacing(6);
     layout->addLayout(grid);
 
     mCountST = new QLabel(this);

@@ -53,8 +53,8 @@ void MonitorWnd::ShowListMenu(const QPoint& at)
     mAppPage->AppLB->selectRow(index.row());
     const QString app = mAppPage->AppModel->Cell(index.row(), 0);
     QMenu menu(this);
-    QAction* forget = menu.addAction(QStringLiteral("Forget..."));
-    QAction* never = menu.addAction(QStringLiteral("Never Record..."));
+    QAction* forget = menu.addAction(QStringLiteral("&Forget..."));
+    QAction* never = menu.addAction(QStringLiteral("&Never Record..."));
     QAction* chosen = AppTypeLB::Chooser() ? AppTypeLB::Chooser()(menu, mAppPage->AppLB->viewport()->mapToGlobal(at))
                                            : nullptr;
     if (chosen == forget)
