@@ -305,6 +305,7 @@ void HourwiseMgr::NextProcessFrame()
     if (mPaused) {
         if (mPausedUntilMs == 0 || mEnv.clock->WallMs() < mPausedUntilMs)
             return;
+        DebugMsg(QStringLiteral("The pause has ended; this second is recorded."));
         Resume();
     }
 
