@@ -14,15 +14,16 @@ const KeepHistoryChoice kKeepHistoryChoices[5] = {
 
 namespace {
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-constexpr qint64 kMinPruneRows = 50;
+constexpr qint64 kMinPruneRows = 100;
 constexpr qint64 kMaxPruneRows = 20000;
 } // namespace
 
 PrivacyControls::PrivacyControls(HourwiseMgr& mgr, BPrefs& prefs, const Clock& clock, QObject* parent)
     : QObject(parent), mMgr(mgr), mPrefs(prefs), mClock(clock)
 {
-    // A short pause between the steps: the heartbeat and the window come first.
-    mPruneTimer.setInterval(10);
+    // A zero timer runs after the events already waiting: the heartbeat and the
+    // window come first between two steps.
+    mPruneTimer.setInterval(0);
     connect(&mPruneTimer, &QTimer::timeout, this, &PrivacyControls::PruneStep);
     mDailyTimer.setInterval(int(kDayMs / 1000) * 1000);
     connect(&mDailyTimer, &QTimer::timeout, this, &PrivacyControls::StartPrune);
@@ -233,7 +234,7 @@ void PrivacyControls::PruneStep()
         mPruneTimer.start(2000);
         return;
     }
-    mPruneTimer.setInterval(10);
+    mPruneTimer.setInterval(0);
     QElapsedTimer took;
     took.start();
     ForgetRows rows(mMgr.Db, [this](const QString& s, const QVariantList& v) { return mMgr.DbWriteMutex(s, v); });

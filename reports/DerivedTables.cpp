@@ -154,7 +154,12 @@ QStringList SubtractFrom(const Summary& t, const QString& rowCondition)
                 .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), sumNames.join(QStringLiteral(", ")),
                      keyExprs.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
                      updates.join(QStringLiteral(", ")), rowCondition, KeysPresent(t, QString())),
-            QStringLiteral("DELETE FROM %1 WHERE rowCount <= 0").arg(QLatin1String(t.table))};
+            // Only the keys of these rows: a scan of a ten-year table at every step
+            // of Keep History would cost more than the step itself.
+            QStringLiteral("DELETE FROM %1 WHERE ( %2 ) IN ( SELECT %3 FROM processes WHERE ( %4 ) AND %5 ) "
+                           "AND rowCount <= 0")
+                .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), keyExprs.join(QStringLiteral(", ")),
+                     rowCondition, KeysPresent(t, QString()))};
 }
 
 const QString kSumsSelect = QStringLiteral(
