@@ -41,6 +41,9 @@ App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
 
     mMenus = std::make_unique<MenuBar1>(QString::fromUtf8(vendor::kSiteName));
     connect(mMenus.get(), &MenuBar1::Command, this, &App::DispatchCommand);
+    mPrivacy = std::make_unique<PrivacyControls>(*mMgr, *mPrefs, mEnv.clock ? *mEnv.clock : mSystemClock);
+    connect(mMgr.get(), &HourwiseMgr::PauseChanged, this, &App::UpdatePauseItems);
+    UpdatePauseItems();
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     ExecutableFolder = QCoreApplication::applicationDirPath();
 }
@@ -57,6 +60,9 @@ void App::Open()
     if (mMgr->CriticalRaised())
         return;
     OpenReports();
+    // A pause and the never-record list hold from the first second on.
+    mPrivacy->SetReports(mReports.get(), mDerived.get());
+    mPrivacy->Restore();
     // A probe that says why it sees nothing (GNOME's extension not answering yet) may
     // see later; the status line and the diagnostics carry its reason instead.
     if (!mMgr->CanSample() && mMgr->Process.Blindness().isEmpty())
@@ -82,6 +88,13 @@ void App::OpenReports()
     mBuilder = std::make_unique<DerivedTablesBuilder>(*mDerived);
     mBuilder->SetWriteCheck([this] { return mMgr->OwnsStoreWrites(); });
     mBuilder->Start();
+}
+
+void App::UpdatePauseItems()
+{
+    QAction* resume = mMenus->Item(QStringLiteral("FileResumeRecording"));
+    resume->setVisible(mMgr->IsPaused());
+    resume->setEnabled(mMgr->IsPaused());
 }
 
 void App::RestoreViewChecks()
@@ -137,7 +150,17 @@ bool App::HandleMenuCommand(const QString& name)
             mMonitor->PressViewButton(name == QLatin1String("ViewasApplication") ? 0
                                       : name == QLatin1String("ViewasTimeline") ? 1
                                                                                  : 2);
-    } else if (name == QLatin1String("FileExportReport")) {
+    } else if (name == QLatin1String("PauseFor15Minutes")) {
+        mPrivacy->Pause(PauseLength::Minutes15);
+    } else if (name == QLatin1String("PauseFor1Hour")) {
+        mPrivacy->Pause(PauseLength::Hour1);
+    } else if (name == QLatin1String("PauseUntilTomorrow")) {
+        mPrivacy->Pause(PauseLength::UntilTomorrow);
+    } else if (name == QLatin1String("PauseUntilResumed")) {
+        mPrivacy->Pause(PauseLength::UntilResumed);
+    } else if (name == QLatin1String("FileResumeRecording")) {
+        mPrivacy->Resume();
+    } else if (name == QLatin1String("FileExportReport") || name == QLatin1String("FileForget")) {
         ShowMonitor();
         if (mMonitor)
             mMonitor->HandleMenuCommand(name);
@@ -302,6 +325,7 @@ void App::ShowMonitor()
     env.prefs = mPrefs.get();
     env.clock = mEnv.clock;
     env.builder = mBuilder.get();
+    env.privacy = mPrivacy.get();
     mMonitor = MonitorWnd::Accessor(env);
     if (!mMonitor)
         return;

@@ -5,6 +5,7 @@
 #include "app/Apv.h"
 #include "app/MenuBar1.h"
 #include "monitor/MonitorWnd.h"
+#include "monitor/PrivacyControls.h"
 #include "prefs/BPrefs.h"
 #include "reports/DerivedTables.h"
 #include "reports/DerivedTablesBuilder.h"
@@ -75,6 +76,8 @@ public:
     HourwiseReports* Reports() const { return mReports.get(); }
     DerivedTables* Summaries() const { return mDerived.get(); }
     DerivedTablesBuilder* SummaryBuilder() const { return mBuilder.get(); }
+    // Pause, never record, forget and keep history; exists from construction.
+    PrivacyControls& Privacy() { return *mPrivacy; }
     MonitorWnd* Monitor() const { return mMonitor; }
     void ShowMonitor();
 
@@ -111,6 +114,8 @@ private:
     // Says once that nothing can be recorded here, without stopping anything.
     void NoticeBlind();
     void OpenReports();
+    // Resume Recording is there only while paused.
+    void UpdatePauseItems();
 
     AppEnv mEnv;
     SystemClock mSystemClock;
@@ -120,6 +125,7 @@ private:
     std::unique_ptr<DerivedTables> mDerived;
     std::unique_ptr<HourwiseReports> mReports;
     std::unique_ptr<DerivedTablesBuilder> mBuilder;
+    std::unique_ptr<PrivacyControls> mPrivacy;
     QPointer<MonitorWnd> mMonitor;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;

@@ -50,6 +50,10 @@ void DesktopShell::UseCommands(const TrayCommands& commands)
 {
     mTray = std::make_unique<TrayIcon>(
         commands, [this]() -> QWidget* { return mApp.Monitor(); }, [this] { BringMonitorForward(); });
+    // The icon says when nothing is recorded by choice, so nobody forgets a pause.
+    auto showPause = [this] { mTray->SetPaused(mApp.Mgr().IsPaused(), mApp.Mgr().PauseText()); };
+    connect(&mApp.Mgr(), &HourwiseMgr::PauseChanged, mTray.get(), showPause);
+    showPause();
     if (commands.startAtLogin == mStartAtLogin)
         mStartAtLogin->Track(mTray->Menu());
 }

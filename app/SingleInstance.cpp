@@ -26,6 +26,8 @@ namespace hw {
 namespace {
 
 constexpr char kReply[] = "ok\n";
+// A request or an answer is one line of at most this many bytes.
+constexpr int kMaxLine = 64 * 1024;
 
 // A folder that only we can enter: ours, a real folder (not a link), no rights for
 // group or others.
@@ -155,6 +157,30 @@ QString SingleInstance::AnnouncedSocket() const
 
 bool SingleInstance::HandOver(int timeoutMs)
 {
+    QByteArray reply;
+    return Exchange(kShowMessage, &reply, timeoutMs) && reply == kReply;
+}
+
+SingleInstance::Asked SingleInstance::Ask(const QByteArray& request, QByteArray* reply, int timeoutMs)
+{
+    if (mLockFd < 0) {
+        mLockFd = ::open(QFile::encodeName(mLockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (mLockFd < 0) {
+            mProblem = QStringLiteral("cannot open %1: %2").arg(mLockPath, QString::fromLocal8Bit(std::strerror(errno)));
+            return Asked::Unanswered;
+        }
+        if (::flock(mLockFd, LOCK_EX | LOCK_NB) == 0)
+            return Asked::NoneRunning;
+        ::close(mLockFd);
+        mLockFd = -1;
+    } else {
+        return Asked::NoneRunning; // this object holds the lock itself
+    }
+    return Exchange(request + '\n', reply, timeoutMs) ? Asked::Answered : Asked::Unanswered;
+}
+
+bool SingleInstance::Exchange(const QByteArray& message, QByteArray* reply, int timeoutMs)
+{
     QElapsedTimer clock;
     clock.start();
 
@@ -181,22 +207,21 @@ bool SingleInstance::HandOver(int timeoutMs)
     }
 
     bool ok = PeerIsUs(fd);
-    const size_t n = std::strlen(kShowMessage);
-    ok = ok && ::send(fd, kShowMessage, n, MSG_NOSIGNAL) == ssize_t(n);
-    char reply[sizeof kReply] = {};
-    size_t got = 0;
-    while (ok && got < sizeof kReply - 1) {
+    ok = ok && ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == ssize_t(message.size());
+    reply->clear();
+    while (ok && !reply->endsWith('\n') && reply->size() < kMaxLine) {
         pollfd p {fd, POLLIN, 0};
         const int left = int(timeoutMs - clock.elapsed());
         if (left <= 0 || ::poll(&p, 1, left) <= 0)
             break;
-        const ssize_t r = ::recv(fd, reply + got, sizeof kReply - 1 - got, 0);
+        char buf[512];
+        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
         if (r <= 0)
             break;
-        got += size_t(r);
+        reply->append(buf, int(r));
     }
     ::close(fd);
-    return ok && got == sizeof kReply - 1 && std::memcmp(reply, kReply, got) == 0;
+    return ok && reply->endsWith('\n');
 }
 
 bool SingleInstance::Listen()
@@ -296,19 +321,38 @@ void SingleInstance::Serve(QLocalSocket* socket)
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     auto received = std::make_shared<QByteArray>();
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
-        const QByteArray expected(kShowMessage);
-        received->append(socket->read(expected.size() + 1 - received->size()));
-        if (!expected.startsWith(*received)) {
+        const QByteArray show(kShowMessage);
+        received->append(socket->read(kMaxLine + 1 - received->size()));
+        const auto drop = [socket] {
             socket->abort();
             socket->deleteLater();
+        };
+        const qsizetype end = received->indexOf('\n');
+        // "show", the later launch's message, or one request line for the handler.
+        if (end < 0) {
+            if (received->size() > kMaxLine || (!mHandler && !show.startsWith(*received)))
+                drop();
             return;
         }
-        if (received->size() < expected.size())
+        if (end + 1 != received->size()) {
+            drop();
             return;
-        socket->write(kReply, qint64(std::strlen(kReply)));
+        }
+        if (*received == show) {
+            socket->write(kReply, qint64(std::strlen(kReply)));
+            socket->flush();
+            socket->disconnectFromServer();
+            emit ShowRequested();
+            return;
+        }
+        const QByteArray answer = mHandler ? mHandler(received->left(end)) : QByteArray();
+        if (answer.isEmpty() || answer.contains('\n')) {
+            drop();
+            return;
+        }
+        socket->write(answer + '\n');
         socket->flush();
         socket->disconnectFromServer();
-        emit ShowRequested();
     });
 }
 

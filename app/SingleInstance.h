@@ -7,8 +7,10 @@
 // different runtime folders (another session's environment, a runtime folder made
 // only after the first launch looked) still meet.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include <sys/types.h>
 
@@ -38,6 +40,15 @@ public:
     // object and no display, so a second launch costs a few milliseconds.
     Role Claim(int handOverTimeoutMs = 3000);
 
+    // A request of the command line to the running copy: one line out, one line
+    // back. NoneRunning: nobody holds the lock, and now this object does, so that no
+    // copy starts while the caller works on the store itself.
+    enum class Asked { Answered, NoneRunning, Unanswered };
+    Asked Ask(const QByteArray& request, QByteArray* reply, int timeoutMs = 30000);
+    // How the running copy answers a request line (without its new line); an empty
+    // answer drops the connection. Without a handler only "show" is taken.
+    void SetRequestHandler(std::function<QByteArray(const QByteArray&)> handler) { mHandler = std::move(handler); }
+
     // Starts answering later launches; false when the socket could not be made.
     bool Listen();
     // Stops answering: the socket file goes if it is still the one this copy made,
@@ -59,6 +70,8 @@ signals:
 
 private:
     bool HandOver(int timeoutMs);
+    // Sends one message to the holder of the lock and reads one line back.
+    bool Exchange(const QByteArray& message, QByteArray* reply, int timeoutMs);
     QString AnnouncedSocket() const;
     void Announce(const QByteArray& text);
     void Accept();
@@ -72,6 +85,7 @@ private:
     dev_t mSocketDev = 0;
     ino_t mSocketIno = 0;
     QSocketNotifier* mNotifier = nullptr;
+    std::function<QByteArray(const QByteArray&)> mHandler;
 };
 
 } // namespace hw

@@ -39,6 +39,13 @@ const char kHelp[] =
     "            [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--format csv|json]   (csv by default)\n"
     "            (days from 0001-01-01 to 9999-12-31, both ends included)\n"
     "\n"
+    "Privacy commands (they ask the running copy; pause and resume need one):\n"
+    "  pause     stop recording [--for MINUTES]   (until resumed by default)\n"
+    "  resume    record again\n"
+    "  forget    delete an application's stored activity for good, all of it or\n"
+    "            of some days: --app NAME [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "            (without a running copy, under the store's write lock)\n"
+    "\n"
     "Options of every command:\n"
     "  --store FILE        read this store instead of the one in the configuration folder\n"
     "  --now DATE-TIME     compute the ranges as of this local time (YYYY-MM-DDTHH:MM:SS)\n"
@@ -55,10 +62,16 @@ const char kHelp[] =
     "  search field does (% and _ act as wildcards).\n"
     "\n"
     "Exit status: 0 done; 1 the store could not be read (missing, damaged, or kept\n"
-    "busy by another program), the output could not be written, or no window could\n"
-    "open; 2 a bad argument; 3 the range reaches back over a store of an older\n"
-    "version whose reports the running copy is still preparing (the message says how\n"
-    "far; today and the recent weeks answer at once).\n";
+    "busy by another program), the output could not be written, no window could
+"
+    "open, or no running copy answered a privacy command; 2 a bad argument; 3 the
+"
+    "range reaches back over a store of an older version whose reports the running
+"
+    "copy is still preparing (the message says how far; today and the recent weeks
+"
+    "answer at once).
+";
 
 const char kUsage[] = "Usage: hourwright [--help | --version | COMMAND [OPTIONS]]; try 'hourwright --help'.\n";
 
@@ -101,7 +114,7 @@ std::optional<int> HandleStandardOptions(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") || arg == QLatin1String("--")) {
-            Refuse(QStringLiteral("unknown command '%1'; the commands are report, timeline and export").arg(arg));
+            Refuse(QStringLiteral("unknown command '%1'; the commands are report, timeline, export, pause, resume and forget").arg(arg));
             return 2;
         }
         const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);

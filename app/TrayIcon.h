@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -20,6 +21,9 @@ namespace hw {
 struct TrayCommands {
     QAction* showMonitor = nullptr;
     QList<QAction*> views;
+    // The Pause Recording choices, shown as a submenu, and Resume Recording.
+    QList<QAction*> pause;
+    QAction* resume = nullptr;
     QAction* startAtLogin = nullptr;
     QAction* checkForUpdates = nullptr;
     QAction* about = nullptr;
@@ -39,12 +43,18 @@ public:
     QSystemTrayIcon* Icon() const { return mIcon; }
     // What a left click does.
     void Toggle();
+    // A paused recording shows on the icon (two bars over it) and in its tooltip.
+    void SetPaused(bool paused, const QString& text);
+    bool ShowsPaused() const { return mPaused; }
+    // The application icon with the pause bars, as the tray shows it.
+    static QIcon PausedIcon(const QIcon& icon);
 
 private:
     std::function<QWidget*()> mMonitor;
     std::function<void()> mShowMonitor;
     QMenu* mMenu = nullptr;
     QSystemTrayIcon* mIcon = nullptr;
+    bool mPaused = false;
 };
 
 } // namespace hw

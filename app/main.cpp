@@ -2,6 +2,7 @@
 #include "app/Apv.h"
 #include "app/CommandLine.h"
 #include "app/GnomeOffer.h"
+#include "app/ControlCommands.h"
 #include "app/Autostart.h"
 #include "app/DesktopShell.h"
 #include "app/MenuBar1.h"
@@ -86,6 +87,9 @@ void NoWindowInsteadOfAbort(QtMsgType type, const QMessageLogContext& context, c
 
 int main(int argc, char* argv[])
 {
+    // The privacy commands ask the running copy (or work on the store itself).
+    if (hw::IsControlCommand(argc, argv))
+        return hw::RunControlCommand(argc, argv);
     // The read-only commands need no display: decided before any toolkit object exists.
     if (hw::IsCommandLine(argc, argv))
         return hw::RunCommandLine(argc, argv);
@@ -187,6 +191,8 @@ int main(int argc, char* argv[])
     // loop), or anything else that stops it, still runs the quit sequence.
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &hw::App::Quit);
 
+    // The privacy commands of the command line reach this copy through the socket.
+    single.SetRequestHandler([&app](const QByteArray& line) { return hw::HandleControlRequest(app.Privacy(), line); });
     // Tray icon, "Start at Log-in", and the answer to later launches.
     if (!single.Listen() || !single.Problem().isEmpty())
         hw::DebugMsg(QStringLiteral("No guard against a second copy: ") + single.Problem());
@@ -198,6 +204,9 @@ int main(int argc, char* argv[])
     tray.showMonitor = menus.Item(QStringLiteral("WindowMonitor"));
     tray.views = {menus.Item(QStringLiteral("ViewasApplication")), menus.Item(QStringLiteral("ViewasTimeline")),
                   menus.Item(QStringLiteral("WindowPreferences"))};
+    for (const char* name : {"PauseFor15Minutes", "PauseFor1Hour", "PauseUntilTomorrow", "PauseUntilResumed"})
+        tray.pause << menus.Item(QString::fromLatin1(name));
+    tray.resume = menus.Item(QStringLiteral("FileResumeRecording"));
     tray.startAtLogin = desktop.StartAtLogin();
     tray.checkForUpdates = menus.Item(QStringLiteral("HelpCheckforUpdates"));
     tray.about = menus.Item(QStringLiteral("HelpAbout"));

@@ -166,9 +166,16 @@ bool AppTypeLB::AppTypeLB_CellClick(int row, int column)
             a->setChecked(true);
         }
     }
+    QAction* never = nullptr;
+    if (NeverRecordHook) {
+        menu.addSeparator();
+        never = menu.addAction(QStringLiteral("Never Record..."));
+    }
     const QPoint topLeft = viewport()->mapToGlobal(visualRect(mModel->index(row, 1)).topLeft());
     QAction* chosen = Chooser() ? Chooser()(menu, topLeft) : nullptr;
-    if (chosen)
+    if (chosen && chosen == never)
+        NeverRecordHook(AppName(row));
+    else if (chosen)
         SetCategory(row, chosen->data().toInt());
     return false;
 }

@@ -60,6 +60,9 @@ public:
     // with its own handling of the click.
     bool AppTypeLB_CellClick(int row, int column);
 
+    // Set by the window: the category menu then ends with "Never Record...".
+    std::function<void(const QString& app)> NeverRecordHook;
+
     int RowCount() const;
     QString AppName(int row) const;
     QString CategoryText(int row) const;

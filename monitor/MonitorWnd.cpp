@@ -130,6 +130,7 @@ MonitorWnd::MonitorWnd(const MonitorEnv& env, QWidget* parent) : QMainWindow(par
 
     WireToolbar();
     WireBuilder();
+    WirePrivacy();
     OpenWindow();
 }
 
@@ -470,7 +471,9 @@ void MonitorWnd::UpdateStatus()
     const bool building = mEnv.builder && mEnv.builder->IsRunning();
     const bool preparing = ShownViewPreparing() || (building && readError && IsBusy(readError));
     QString text;
-    if (!s.recording)
+    if (s.paused)
+        text = s.reason; // the user's own choice, said as it is: "Paused until 14:35"
+    else if (!s.recording)
         text = QStringLiteral("Not recording: %1").arg(s.reason);
     else if (preparing)
         text = PreparingText(PreparedShare());

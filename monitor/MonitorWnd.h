@@ -5,6 +5,7 @@
 // runs the one refresh path, and remembers its style, view, range and geometry.
 
 #include "monitor/EmptyHint.h"
+#include "monitor/ForgetDialog.h"
 #include "monitor/MonitorToolbar.h"
 #include "reports/AppStats.h"
 
@@ -29,6 +30,7 @@ class DerivedTablesBuilder;
 class HourwiseMgr;
 class HourwiseReports;
 class ProportionalTable;
+class PrivacyControls;
 
 struct MonitorEnv {
     HourwiseMgr* mgr = nullptr;
@@ -38,6 +40,7 @@ struct MonitorEnv {
     // The build of an older store's summary tables, while it runs: null when there
     // is none. The window shows its progress where a report waits for it.
     DerivedTablesBuilder* builder = nullptr;
+    PrivacyControls* privacy = nullptr; // null: no pause, never-record or forget here
 };
 
 // The words the window shows where a report waits for the build.
@@ -108,6 +111,16 @@ public:
     int RefreshCount() const { return mRefreshCount; }
     static const TimelineLoad& LastTimelineLoad();
 
+    // Forget and Never Record for an application of the list (or none chosen).
+    // The dialog is modal; it is reachable while open, for tests.
+    void ShowForgetDialog(const QString& app);
+    ForgetDialog* OpenForgetDialog() const { return mForgetDialog; }
+    void NeverRecord(const QString& app);
+    // The application of the list's chosen row; empty when none is chosen.
+    QString SelectedApp() const;
+    // The list's context menu for the row at a point of its viewport.
+    void ShowListMenu(const QPoint& at);
+
 signals:
     void QuitRequested();
     // After every refresh, for the views that draw the report's series or categories.
@@ -135,6 +148,7 @@ private:
     bool ShownViewPreparing() const;
     double PreparedShare() const;
     void WireBuilder();
+    void WirePrivacy();
     // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
     void ReloadTimelineIfDue();
     static QList<QRect> ScreenAreas();
@@ -164,6 +178,7 @@ private:
     bool mClosed = false;
     int mRefreshCount = 0;
     bool mStaleWhileMinimized = false;
+    QPointer<ForgetDialog> mForgetDialog;
 };
 
 } // namespace hw

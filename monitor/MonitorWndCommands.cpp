@@ -79,6 +79,10 @@ bool MonitorWnd::HandleMenuCommand(const QString& itemName)
         }
         return true;
     }
+    if (itemName == QLatin1String("FileForget")) {
+        ShowForgetDialog(SelectedApp());
+        return true;
+    }
     if (mTimelineView->HandleMenuCommand(itemName))
         return true;
     for (const char* key : kColumnKeys) {

@@ -2,6 +2,7 @@
 
 #include "monitor/AppTypeLB.h"
 #include "monitor/GraphColorCV.h"
+#include "monitor/PrivacyPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +46,17 @@ PreferencesPage::PreferencesPage(BPrefs* prefs, HourwiseReports* reports, QWidge
     side->addWidget(mBox);
     side->addStretch(1);
     layout->addLayout(side);
+    mSide = side;
+}
+
+void PreferencesPage::AddPrivacy(PrivacyControls* privacy)
+{
+    if (mPrivacy)
+        return;
+    mPrivacy = new PrivacyPanel(privacy, this);
+    mPrivacy->setFixedWidth(mBox->width());
+    // Under the colours, taking the room the stretch had.
+    mSide->insertWidget(1, mPrivacy, 1);
 }
 
 } // namespace hw

@@ -6,6 +6,7 @@
 #include <array>
 
 class QGroupBox;
+class QVBoxLayout;
 
 namespace hw {
 
@@ -13,6 +14,8 @@ class AppTypeLB;
 class BPrefs;
 class GraphColorCV;
 class HourwiseReports;
+class PrivacyControls;
+class PrivacyPanel;
 
 class PreferencesPage : public QWidget {
     Q_OBJECT
@@ -22,6 +25,9 @@ public:
     AppTypeLB* Categories() const { return mList; }
     GraphColorCV* Swatch(int series) const { return mSwatches[series]; }
     QGroupBox* ColorsBox() const { return mBox; }
+    // Adds the privacy group (Keep History, Never Record) below the colours.
+    void AddPrivacy(PrivacyControls* privacy);
+    PrivacyPanel* Privacy() const { return mPrivacy; }
 
 signals:
     void SeriesColorChanged(int series);
@@ -30,6 +36,8 @@ private:
     AppTypeLB* mList = nullptr;
     QGroupBox* mBox = nullptr;
     std::array<GraphColorCV*, 4> mSwatches{};
+    QVBoxLayout* mSide = nullptr;
+    PrivacyPanel* mPrivacy = nullptr;
 };
 
 } // namespace hw

@@ -133,6 +133,35 @@ QString BatchInsert(const Summary& t)
              KeysPresent(t, QString()));
 }
 
+// Takes the rows matching rowCondition out of one summary: the same grouping as
+// the build's, with the sums negated; a key whose rows are all gone leaves the
+// table, so nothing of a forgotten application stays in it.
+QStringList SubtractFrom(const Summary& t, const QString& rowCondition)
+{
+    QStringList keyNames, keyExprs, sums, sumNames, updates;
+    for (const KeyColumn& k : t.keys) {
+        keyNames << QLatin1String(k.name);
+        keyExprs << Expr(k.expr, QString());
+    }
+    for (const auto& [name, expr] : kSums) {
+        sumNames << QLatin1String(name);
+        const QString e = Expr(expr, QString());
+        sums << (qstrcmp(name, "cpuSum") == 0 ? QStringLiteral("-TOTAL(%1)").arg(e) : QStringLiteral("-SUM(%1)").arg(e));
+        updates << QStringLiteral("%1 = %1 + excluded.%1").arg(QLatin1String(name));
+    }
+    return {QStringLiteral("INSERT INTO %1 ( %2, %3 ) SELECT %4, %5 FROM processes WHERE ( %7 ) AND %8 "
+                           "GROUP BY %4 ON CONFLICT ( %2 ) DO UPDATE SET %6")
+                .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), sumNames.join(QStringLiteral(", ")),
+                     keyExprs.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
+                     updates.join(QStringLiteral(", ")), rowCondition, KeysPresent(t, QString())),
+            // Only the keys of these rows: a scan of a ten-year table at every step
+            // of Keep History would cost more than the step itself.
+            QStringLiteral("DELETE FROM %1 WHERE ( %2 ) IN ( SELECT %3 FROM processes WHERE ( %4 ) AND %5 ) "
+                           "AND rowCount <= 0")
+                .arg(QLatin1String(t.table), keyNames.join(QStringLiteral(", ")), keyExprs.join(QStringLiteral(", ")),
+                     rowCondition, KeysPresent(t, QString()))};
+}
+
 const QString kSumsSelect = QStringLiteral(
     "SUM(secsActive), SUM(secsUser), SUM(secsMous), SUM(secsKeyb), ");
 
@@ -389,6 +418,30 @@ bool DerivedTables::Ready() const
 {
     const auto s = ReadState();
     return s && s->version == kLayoutVersion && s->valid && s->cursor >= s->watermark;
+}
+
+std::optional<QString> DerivedTables::SummarisedRows(sql::Database& db)
+{
+    sql::Statement st =
+        db.Prepare(QStringLiteral("SELECT version, watermark, cursor, valid FROM hw_report_state LIMIT 1"));
+    if (!st.Next() || st.Int(3) == 0)
+        return std::nullopt;
+    if (st.Int(0) != kLayoutVersion && st.Int(0) != kTriggerOnlyLayout)
+        return std::nullopt;
+    return QStringLiteral("( rowid <= %1 OR rowid > %2 )").arg(st.Int(2)).arg(st.Int(1));
+}
+
+QStringList DerivedTables::SubtractStatements(const QString& rowCondition)
+{
+    QStringList s;
+    for (const Summary& t : Summaries())
+        s << SubtractFrom(t, rowCondition);
+    return s;
+}
+
+QString DerivedTables::KeepValidStatement(qint64 valid)
+{
+    return QStringLiteral("UPDATE hw_report_state SET valid = %1").arg(valid);
 }
 
 std::optional<SqlFragment> DerivedTables::ApplicationQuery(int range, const QString& search, const QDateTime& now)

@@ -82,6 +82,20 @@ public:
     static const QStringList& TableNames();
     sql::Database& Db() const { return mDb; }
 
+    // Forgetting rows: the condition (over processes) of the rows whose values the
+    // tables already hold, those the steps added and those the triggers added; the
+    // rows in between are added by a later step, or never once deleted. Nothing
+    // when there are no tables or they are invalid: then only the rows go.
+    static std::optional<QString> SummarisedRows(sql::Database& db);
+    // The statements that take the rows matching rowCondition (over processes) out
+    // of every table, dropping the sums that no row is left behind, so the tables
+    // stay what a build from the remaining rows would make. Run them in the
+    // transaction that deletes the rows, before the delete.
+    static QStringList SubtractStatements(const QString& rowCondition);
+    // The delete trigger marks the tables invalid; a forget that took its rows out
+    // of them puts back the state it found, in the same transaction.
+    static QString KeepValidStatement(qint64 valid);
+
 private:
     struct State {
         qint64 version = 0, watermark = 0, cursor = 0, valid = 0;

@@ -83,6 +83,9 @@ bool HourwiseMgr::OpenStore()
     // The reports' grouping sorts whole names; one that another program wrote at
     // megabytes would otherwise go through temporary files at every refresh.
     Db.Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // What a user forgets must not stay behind in the free room of a page whose
+    // cells moved; some builds of the engine do not do this by default.
+    Db.Exec(QStringLiteral("PRAGMA secure_delete = ON"));
 
     sql::Error listError;
     const QStringList tables = Db.TableNames(&listError);
@@ -209,6 +212,8 @@ HourwiseMgr::RecordingStatus HourwiseMgr::Status() const
         const QString why = Process.Blindness();
         return {false, why.isEmpty() ? QStringLiteral("the front application cannot be seen on this desktop") : why};
     }
+    if (mPaused)
+        return {false, PauseText(), true};
     return {true, {}};
 }
 
@@ -299,6 +304,13 @@ void HourwiseMgr::NextProcessFrame()
     if (previous >= 0)
         settledShare = Mgr[previous]->SettleFirstCPU();
 
+    if (mPaused) {
+        if (mPausedUntilMs == 0 || mEnv.clock->WallMs() < mPausedUntilMs)
+            return;
+        DebugMsg(QStringLiteral("The pause has ended; this second is recorded."));
+        Resume();
+    }
+
     if (SegmentIsDue()) {
         CloseAllSamples();
         SetTimeSegment();
@@ -331,17 +343,91 @@ void HourwiseMgr::NextProcessFrame()
     const bool cameToFront = front != ActiveApp;
     if (cameToFront) {
         ActiveApp = front;
+        mFrontUnrecorded = false;
         if (FindSampleForPSN(front) < 0) {
+            const QString name = Process.GetProcessName(front);
+            // Never recorded: not even a sample holds its name.
+            if (mNeverRecord.contains(name)) {
+                mFrontUnrecorded = true;
+                return;
+            }
             auto sample = std::make_shared<AppSample>(front, this);
-            sample->Name = Process.GetProcessName(front);
+            sample->Name = name;
             sample->PID = qint32(Process.GetProcessPID(front));
             Mgr.append(sample);
         }
     }
+    if (mFrontUnrecorded)
+        return;
     // Only when the very first answer was 0 is there no sample: that second is skipped.
     const int i = FindSampleForPSN(ActiveApp);
     if (i >= 0)
         Mgr[i]->UpdateForSecond(cameToFront, cameToFront ? std::nullopt : settledShare);
+}
+
+void HourwiseMgr::Pause(qint64 untilMs)
+{
+    if (!mPaused) {
+        // The seconds before the pause are stored as at a segment end; the samples,
+        // now empty, go, so the first second after the pause starts afresh.
+        CloseAllSamples();
+        Mgr.clear();
+        ActiveApp = 0;
+        mFrontUnrecorded = false;
+    }
+    mPaused = true;
+    mPausedUntilMs = qMax<qint64>(0, untilMs);
+    DebugMsg(QStringLiteral("Recording paused: %1.").arg(PauseText()));
+    emit PauseChanged();
+}
+
+void HourwiseMgr::Resume()
+{
+    if (!mPaused)
+        return;
+    mPaused = false;
+    mPausedUntilMs = 0;
+    Mgr.clear();
+    ActiveApp = 0;
+    if (mInitDone)
+        SetTimeSegment();
+    DebugMsg(QStringLiteral("Recording resumed."));
+    emit PauseChanged();
+}
+
+QString HourwiseMgr::PauseText() const
+{
+    if (!mPaused)
+        return {};
+    if (mPausedUntilMs == 0)
+        return QStringLiteral("Paused");
+    const QDateTime until = QDateTime::fromMSecsSinceEpoch(mPausedUntilMs);
+    const QDate today = mEnv.clock->Now().date();
+    const QString time = until.toString(QStringLiteral("HH:mm"));
+    if (until.date() == today)
+        return QStringLiteral("Paused until %1").arg(time);
+    if (until.date() == today.addDays(1))
+        return QStringLiteral("Paused until tomorrow %1").arg(time);
+    return QStringLiteral("Paused until %1 %2").arg(until.date().toString(Qt::ISODate), time);
+}
+
+void HourwiseMgr::SetNeverRecord(const QStringList& names)
+{
+    mNeverRecord = names;
+    for (const QString& name : names) {
+        DiscardLiveSamples(name);
+        mPending.removeIf([&](const PendingRow& row) { return row.app == name; });
+    }
+    // The front application is looked at anew at the next second.
+    ActiveApp = 0;
+    mFrontUnrecorded = false;
+}
+
+void HourwiseMgr::DiscardLiveSamples(const QString& app)
+{
+    Mgr.removeIf([&](const std::shared_ptr<AppSample>& s) { return app.isEmpty() || s->Name == app; });
+    if (FindSampleForPSN(ActiveApp) < 0)
+        ActiveApp = 0;
 }
 
 void HourwiseMgr::SetTimeSegment()

@@ -93,8 +93,30 @@ public:
     struct RecordingStatus {
         bool recording = false;
         QString reason; // empty while recording
+        bool paused = false; // the user paused it; reason then says until when
     };
     RecordingStatus Status() const;
+
+    // Pausing: the open segment ends first (its rows are written as at a segment
+    // end), then nothing is counted until the pause ends. untilMs is the wall
+    // clock's end of the pause (ms since the epoch), 0 for "until resumed". A pause
+    // whose end comes resumes by itself at the next heartbeat and aligns a new
+    // segment. PauseChanged tells both.
+    void Pause(qint64 untilMs);
+    void Resume();
+    bool IsPaused() const { return mPaused; }
+    qint64 PausedUntilMs() const { return mPausedUntilMs; }
+    // "Paused until 14:35", "Paused until tomorrow 00:00", or "Paused".
+    QString PauseText() const;
+
+    // Applications never recorded: while one is in front, the second counts as time
+    // away. Its live sample (if it had one) goes unwritten, and no sample is made
+    // for it again while it stays on the list.
+    void SetNeverRecord(const QStringList& names);
+    const QStringList& NeverRecord() const { return mNeverRecord; }
+    // Drops the live samples of one application (all when empty) unwritten: their
+    // seconds were forgotten before they were stored.
+    void DiscardLiveSamples(const QString& app);
 
     QString DataFilePath() const;
     QString LockFilePath() const;
@@ -110,6 +132,10 @@ public:
 
     sql::Database Db;
     QDateTime TimeSegment;
+signals:
+    void PauseChanged();
+
+public:
     QTimer* Heartbeat = nullptr;
     QList<std::shared_ptr<AppSample>> Mgr;
     quint64 ActiveApp = 0;
@@ -147,6 +173,11 @@ private:
     bool mClosingSegment = false;
     bool mDropNoted = false;
     QList<PendingRow> mPending;
+    bool mPaused = false;
+    qint64 mPausedUntilMs = 0;
+    QStringList mNeverRecord;
+    // The front process is on the never-record list: its seconds count as away.
+    bool mFrontUnrecorded = false;
     static constexpr qint64 kSegmentMs = 300'000;
     // The open segment's start on the wall clock (ms since the epoch) and on the
     // monotonic clock.

@@ -41,9 +41,15 @@ shoot() {
     cp "$work/seeded/Hourwright Data" "$config/"
   fi
   local sets=(--set monitorLeft=20 --set monitorTop=20)
-  local kv
+  local kv keys=""
   for kv in "$@"; do
-    case "$kv" in Columns*) sets+=(--set-bool "$kv") ;; *) sets+=(--set "$kv") ;; esac
+    case "$kv" in
+      Columns*) sets+=(--set-bool "$kv") ;;
+      never-record=*) sets+=(--never-record "${kv#never-record=}") ;;
+      pause-minutes=*) sets+=(--pause-minutes "${kv#pause-minutes=}") ;;
+      keys=*) keys="${kv#keys=}" ;;
+      *) sets+=(--set "$kv") ;;
+    esac
   done
   "$seed" "$config" --no-store "${sets[@]}"
   XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb "$app" >"$work/$name.log" 2>&1 &
@@ -53,6 +59,15 @@ shoot() {
   win="$(timeout 30 xdotool search --sync --pid "$app_pid" --onlyvisible --name 'Hourwright Monitor' | head -1)"
   [ -n "$win" ] || { echo "no window for $name" >&2; cat "$work/$name.log" >&2; exit 1; }
   sleep 1.2
+  if [ -n "$keys" ]; then
+    # Keys typed into the window first (a menu command that opens a dialog); the
+    # picture is then of the window that came to the front.
+    xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+    local k
+    for k in $keys; do xdotool key --clearmodifiers "$k"; sleep 0.4; done
+    sleep 1.2
+    win="$(xdotool getactivewindow)"
+  fi
   import -window "$win" "$out/$name.png"
   kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true
   unset 'pids[${#pids[@]}-1]'
@@ -84,6 +99,14 @@ shoot empty-timeline xbarStyle=0 monitorPanel=1 rangeXBar=7 monitorWidth=600 mon
 shoot preparing-applications --older xbarStyle=0 rangeXBar=6 monitorWidth=600 monitorHeight=420
 shoot preparing-timeline --older xbarStyle=0 monitorPanel=1 rangeXBar=6 monitorWidth=600 monitorHeight=420
 
+# The privacy controls: a pause on the status line, the never-record list beside the
+# categories, and the Forget dialog from the File menu.
+shoot paused-status xbarStyle=0 monitorWidth=600 monitorHeight=420 rangeXBar=3 pause-minutes=75
+shoot paused-until-resumed xbarStyle=2 monitorWidth=474 monitorHeight=356 rangeXBar=3 pause-minutes=0
+shoot never-record-list xbarStyle=2 monitorPanel=2 monitorWidth=640 monitorHeight=440 \
+  never-record=Thunderbird "never-record=Private Notes 'Diary'" never-record=Chromium
+shoot forget-dialog xbarStyle=0 monitorWidth=640 monitorHeight=440 rangeXBar=2 "keys=alt+f f"
+shoot forget-dialog-app xbarStyle=0 monitorWidth=640 monitorHeight=440 rangeXBar=2 "keys=Down Menu f"
 # The filter field against the right edge of a wide window.
 shoot wide-filter xbarStyle=0 monitorWidth=1240 monitorHeight=420
 

@@ -3,6 +3,7 @@
 // a preference file with integer settings.
 //
 //   hw_seed_store CONFIG_DIR [--days N | --no-store] [--set KEY=INT ...] [--set-bool KEY=0|1 ...]
+//                 [--never-record NAME ...] [--pause-minutes N]
 //   hw_seed_store CONFIG_DIR --prepare-only
 //
 // --prepare-only gives the store already in the folder its stamp index and complete
@@ -54,11 +55,19 @@ int main(int argc, char** argv)
     int days = 7;
     bool withStore = true;
     QList<QPair<QString, hw::Variant>> settings;
+    hw::Dictionary neverRecord;
     if (args.removeAll(QStringLiteral("--no-store")) > 0)
         withStore = false;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--days")) {
             days = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == QLatin1String("--never-record")) {
+            neverRecord.Insert(args[i + 1], true);
+        } else if (args[i] == QLatin1String("--pause-minutes")) {
+            // A pause that ends so many minutes from now; 0 lasts until resumed.
+            const qint64 minutes = args[i + 1].toLongLong();
+            const double until = minutes > 0 ? double(QDateTime::currentMSecsSinceEpoch() + minutes * 60000) : 0.0;
+            settings.push_back({QStringLiteral("recordingPausedUntil"), hw::Variant(until)});
         } else if (args[i] == QLatin1String("--set") || args[i] == QLatin1String("--set-bool")) {
             const QStringList kv = args[i + 1].split(QLatin1Char('='));
             bool ok = false;
@@ -96,6 +105,8 @@ int main(int argc, char** argv)
     QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     std::printf("%lld rows over %d days in %s\n", rows, days, qPrintable(store));
     }
+    if (!neverRecord.IsEmpty())
+        settings.push_back({QStringLiteral("neverRecord"), hw::Variant(neverRecord)});
     if (!settings.isEmpty()) {
         hw::PrefsEnv pe;
         pe.folder = folder;

@@ -175,6 +175,35 @@ TEST_F(SingleInstanceTest, AnythingButTheOneMessageIsDropped)
     EXPECT_EQ(shown.count(), 1);
 }
 
+TEST_F(SingleInstanceTest, ACommandLineRequestGetsItsOneLineAnswer)
+{
+    // Nobody runs: the asker holds the lock afterwards, so no copy starts meanwhile.
+    {
+        SingleInstance asker(store);
+        QByteArray reply;
+        EXPECT_EQ(asker.Ask("resume", &reply), SingleInstance::Asked::NoneRunning);
+        EXPECT_EQ(SingleInstance(store).Claim(500), Role::Unanswered);
+    }
+    SingleInstance first(store);
+    ASSERT_EQ(first.Claim(), Role::Primary);
+    ASSERT_TRUE(first.Listen());
+    QByteArrayList heard;
+    first.SetRequestHandler([&](const QByteArray& line) -> QByteArray {
+        heard << line;
+        return line == "resume" ? QByteArray("ok Recording again") : QByteArray();
+    });
+    QByteArray reply;
+    const auto asked = WhileServing([&] { return SingleInstance(store).Ask("resume", &reply, 10000); });
+    EXPECT_EQ(asked, SingleInstance::Asked::Answered);
+    EXPECT_EQ(reply, "ok Recording again\n");
+    // A line the handler does not know, two lines, or a line without its end get no answer.
+    for (const QByteArray& m : {QByteArray("quit\n"), QByteArray("resume\nresume\n"), QByteArray("resume")})
+        EXPECT_EQ(WhileServing([&] { return Talk(first.SocketPath(), m, 2500); }), "") << m.toStdString();
+    EXPECT_EQ(heard, (QByteArrayList{"resume", "quit"}));
+    // The later launch's message still works beside the requests.
+    EXPECT_EQ(WhileServing([&] { return Talk(first.SocketPath(), SingleInstance::kShowMessage); }), "ok\n");
+}
+
 TEST_F(SingleInstanceTest, PeerOfAnotherUserIsDropped)
 {
     if (::getuid() != 0)
@@ -417,6 +446,22 @@ TEST(Tray, MenuFollowsTheCommandsAndAClickTogglesTheWindow)
     tray.Toggle();
     EXPECT_EQ(shows, 1);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Tray, APausedRecordingFadesTheIconAndMarksItWithThePauseSign)
+{
+    QPixmap white(32, 32);
+    white.fill(Qt::white);
+    const QImage paused = hw::TrayIcon::PausedIcon(QIcon(white)).pixmap(32, 32).toImage();
+    ASSERT_EQ(paused.size(), QSize(32, 32));
+    // Faded where the badge is not; the badge orange around its two white bars.
+    EXPECT_NEAR(qAlpha(paused.pixel(4, 4)), 115, 3);
+    const QColor badge = paused.pixelColor(19, 28);
+    EXPECT_GT(badge.red(), 200);
+    EXPECT_LT(badge.blue(), 60);
+    EXPECT_EQ(paused.pixelColor(20, 22), QColor(Qt::white));
+    EXPECT_EQ(paused.pixelColor(26, 22), QColor(Qt::white));
+    EXPECT_GT(paused.pixelColor(23, 22).red(), 200); // between the bars
 }
 
 } // namespace

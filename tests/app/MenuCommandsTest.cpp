@@ -89,7 +89,7 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
     }
     EXPECT_EQ(app->Menus().Item(QStringLiteral("HelpBrackenholt"))->text(), QString::fromUtf8(hw::vendor::kSiteName));
     EXPECT_EQ(app->Menus().Item(QStringLiteral("FileQuit"))->menuRole(), QAction::QuitRole);
-    EXPECT_EQ(app->Menus().CommandNames().size(), 29);
+    EXPECT_EQ(app->Menus().CommandNames().size(), 35);
 
     std::unique_ptr<QMenuBar> bar(app->Menus().CreateMenuBar(nullptr));
     QStringList menus;
@@ -115,7 +115,19 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
     QStringList file;
     for (QAction* a : withSlot->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions())
         file << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(file, (QStringList{"&Close", "&Export Report...", "-", "Start at Log-in", "-", "&Quit"}));
+    EXPECT_EQ(file, (QStringList{"&Close", "&Export Report...", "-", "&Pause Recording", "&Resume Recording",
+                                 "&Forget...", "-", "Start at Log-in", "-", "&Quit"}));
+    QStringList pause;
+    for (QAction* a : withSlot->findChild<QMenu*>(QStringLiteral("FilePauseRecording"))->actions())
+        pause << a->text();
+    EXPECT_EQ(pause, (QStringList{"for 15 Minutes", "for 1 Hour", "until Tomorrow", "until I Resume"}));
+    // Resume Recording is there only while paused.
+    QAction* resume = app->Menus().Item(QStringLiteral("FileResumeRecording"));
+    EXPECT_FALSE(resume->isVisible());
+    app->Mgr().Pause(0);
+    EXPECT_TRUE(resume->isVisible());
+    app->Mgr().Resume();
+    EXPECT_FALSE(resume->isVisible());
 }
 
 TEST_F(MenuCommandsTest, ViewItemWithTheWindowClosedChangesCheckAndPreferenceOnly)
