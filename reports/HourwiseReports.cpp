@@ -1,6 +1,8 @@
 #include "reports/HourwiseReports.h"
 
 #include "reports/DerivedTables.h"
+#include "reports/MachineSet.h"
+#include "reports/ReadOnlyStore.h"
 #include "reports/RangeCondition.h"
 #include "sampling/DebugLog.h"
 #include "sampling/HourwiseMgr.h"
@@ -34,6 +36,35 @@ SqlFragment HourwiseReports::ApplicationQuery(int range, const QString& search) 
 QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QString& search)
 {
     mReadError = {};
+    if (mMachines && mMachines->Merging())
+        return MergedApplicationLines(range, search);
+    return LocalApplicationLines(range, search);
+}
+
+QMap<QString, AppStats> HourwiseReports::MergedApplicationLines(int range, const QString& search)
+{
+    QMap<QString, AppStats> table;
+    if (mMachines->IncludesThis()) {
+        table = LocalApplicationLines(range, search);
+        if (mReadError)
+            return {};
+    }
+    for (SnapshotMachine* m : mMachines->Selected()) {
+        HourwiseReports& other = m->store->Reports();
+        const QMap<QString, AppStats> lines = other.ApplicationLines(range, search);
+        // Another machine's bad copy costs that machine's lines, named in the
+        // status, never this machine's report.
+        if (other.LastReadError()) {
+            mMachines->Drop(m, other.LastReadError().message);
+            continue;
+        }
+        AddLines(table, lines);
+    }
+    return table;
+}
+
+QMap<QString, AppStats> HourwiseReports::LocalApplicationLines(int range, const QString& search)
+{
     QMap<QString, AppStats> table;
     sql::Error error;
     sql::Statement st = ApplicationQuery(range, search).Prepare(mMgr.Db, &error);
@@ -135,6 +166,11 @@ int HourwiseReports::GetAppType(const QString& name, bool reload)
 {
     if (reload || !TypeList)
         TypeList.emplace();
+    if (!reload && mMachines && mMachines->Merging() && !TypeList->contains(name))
+        // Known only elsewhere: the other machine's category, without asking this
+        // store again for every such name.
+        if (const auto remote = mMachines->RemoteType(name))
+            return *remote;
     if (!TypeList->contains(name)) {
         sql::Error error;
         sql::Statement st = mMgr.Db.Prepare(QStringLiteral("SELECT type, app FROM apptypes WHERE 1 ORDER BY app"), &error);
@@ -198,14 +234,51 @@ void HourwiseReports::NoteReadError(const sql::Error& error)
     mMgr.NoteStoreError(error);
 }
 
-void HourwiseReports::LoadDataTimeline(int range, const QString& search)
+std::optional<std::vector<TimelineRow>> HourwiseReports::TimelineRows(int range, const QString& search)
 {
     mReadError = {};
     TimelineObj.SetEnvironment(range, search);
     std::optional<SqlFragment> query;
     if (UsesDerivedTables())
         query = DerivedTables::TimelineQuery(TimelineObj.Range(), TimelineObj.Resolution(), search, mClock.Now());
-    TimelineObj.SetRecords(RunTimelineQuery(query ? *query : TimelineObj.SQLQuery()));
+    return RunTimelineQuery(query ? *query : TimelineObj.SQLQuery());
+}
+
+std::optional<std::vector<TimelineRow>> HourwiseReports::MergedTimelineRows(int range, const QString& search)
+{
+    std::vector<std::vector<TimelineRow>> parts;
+    if (mMachines->IncludesThis()) {
+        auto local = TimelineRows(range, search);
+        if (!local)
+            return std::nullopt;
+        parts.push_back(std::move(*local));
+    }
+    for (SnapshotMachine* m : mMachines->Selected()) {
+        HourwiseReports& other = m->store->Reports();
+        auto rows = other.TimelineRows(range, search);
+        if (!rows) {
+            mMachines->Drop(m, other.LastReadError().message);
+            continue;
+        }
+        parts.push_back(std::move(*rows));
+    }
+    return MergeTimelineRows(parts);
+}
+
+void HourwiseReports::LoadDataTimeline(int range, const QString& search)
+{
+    if (mMachines && mMachines->Merging()) {
+        mReadError = {};
+        TimelineObj.SetEnvironment(range, search);
+        auto rows = MergedTimelineRows(range, search);
+        // The live samples are this machine's: a view of another machine alone
+        // leaves them out.
+        TimelineObj.SetFoldsLiveSamples(mMachines->IncludesThis());
+        TimelineObj.SetRecords(rows);
+        TimelineObj.SetFoldsLiveSamples(true);
+        return;
+    }
+    TimelineObj.SetRecords(TimelineRows(range, search));
 }
 
 } // namespace hw
