@@ -3,6 +3,7 @@
 // sequence that every way of quitting goes through.
 
 #include "app/Apv.h"
+#include "app/MachineSharing.h"
 #include "app/MenuBar1.h"
 #include "monitor/MonitorWnd.h"
 #include "prefs/BPrefs.h"
@@ -75,6 +76,8 @@ public:
     HourwiseReports* Reports() const { return mReports.get(); }
     DerivedTables* Summaries() const { return mDerived.get(); }
     MonitorWnd* Monitor() const { return mMonitor; }
+    // "Share with My Other Machines"; exists after Open.
+    MachineSharing* Sharing() const { return mSharing.get(); }
     void ShowMonitor();
 
     // Run by Close after the sampling module has shut down and before the
@@ -110,6 +113,7 @@ private:
     // Says once that nothing can be recorded here, without stopping anything.
     void NoticeBlind();
     void OpenReports();
+    void ChooseSharedFolder();
 
     AppEnv mEnv;
     SystemClock mSystemClock;
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<DerivedTables> mDerived;
     std::unique_ptr<HourwiseReports> mReports;
     std::unique_ptr<DerivedTablesBuilder> mBuilder;
+    std::unique_ptr<MachineSharing> mSharing;
     QPointer<MonitorWnd> mMonitor;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;

@@ -18,6 +18,9 @@ const QList<MenuBar1::Entry>& MenuBar1::Tree()
         {"FileClose", "&Close", "Ctrl+W", "FileMenu", K::Command},
         {"FileExportReport", "&Export Report...", "Ctrl+E", "FileMenu", K::Command},
         {"UntitledFile0", "-", "", "FileMenu", K::Separator},
+        {"FileShareWithMyOtherMachines", "Share with My Other &Machines...", "", "FileMenu", K::Command},
+        {"FileShareSnapshotNow", "Share a &Snapshot Now", "", "FileMenu", K::Command},
+        {"UntitledFile2", "-", "", "FileMenu", K::Separator},
         {"FileStartAtLogin", "Start at &Log-in", "", "FileMenu", K::Slot},
         {"UntitledFile1", "-", "", "FileMenu", K::Separator},
         {"FileQuit", "&Quit", "Ctrl+Q", "FileMenu", K::Command},
@@ -90,7 +93,7 @@ MenuBar1::MenuBar1(const QString& siteName, QObject* parent) : QObject(parent)
         if (name == QLatin1String("HelpHourwrightHelp"))
             keys << QKeySequence(QKeySequence::HelpContents); // "?" needs Shift on most keyboards
         a->setShortcuts(keys);
-        if (e.kind == K::ViewItem)
+        if (e.kind == K::ViewItem || name == QLatin1String("FileShareWithMyOtherMachines"))
             a->setCheckable(true);
         if (name == QLatin1String("FileQuit"))
             a->setMenuRole(QAction::QuitRole);

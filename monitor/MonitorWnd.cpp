@@ -15,9 +15,11 @@
 #include "monitor/Artwork.h"
 #include "monitor/ColumnWidths.h"
 #include "monitor/EmptyHint.h"
+#include "monitor/MachineMenu.h"
 #include "monitor/RangeSelector.h"
 #include "prefs/BPrefs.h"
 #include "reports/HourwiseReports.h"
+#include "reports/MachineSet.h"
 #include "sampling/HourwiseMgr.h"
 #include "toolbar/XBarStyle.h"
 
@@ -346,6 +348,7 @@ void MonitorWnd::RefreshData()
     }
     mStaleWhileMinimized = false;
     ++mRefreshCount;
+    UpdateMachines();
     const QDateTime now = Now();
     const int range = mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt();
     UpdateRangeST(range);
@@ -390,7 +393,29 @@ void MonitorWnd::UpdateRangeST(int range)
         RangeSelector::CaptionFor(range, mBar.XBRange->IndexText(), Now().date(), QLocale::system());
     if (!c.title.isEmpty())
         mRangeST->setText(c.title);
-    mRangeDatesST->setText(c.dates);
+    // Which machines the figures are of, whenever it is not this one alone.
+    const bool merging = mEnv.machines && mEnv.machines->Merging();
+    mRangeDatesST->setText(merging ? c.dates + QStringLiteral(" \u2014 ") + mEnv.machines->ChoiceLabel() : c.dates);
+}
+
+void MonitorWnd::UpdateMachines()
+{
+    if (mEnv.machines && mEnv.machines->Enabled())
+        mEnv.machines->Scan();
+    if (!mMachineMenu) {
+        if (!mEnv.machines || !mEnv.machines->Enabled())
+            return;
+        mMachineMenu = new MachineMenu(
+            [this](const MachineChoice& choice) {
+                if (mEnv.chooseMachine)
+                    mEnv.chooseMachine(choice);
+                gTimelineLoad.loaded = false; // other machines, other series
+                RefreshData();
+            },
+            this);
+    }
+    QMenu* view = menuBar() ? menuBar()->findChild<QMenu*>(QStringLiteral("ViewMenu")) : nullptr;
+    mMachineMenu->Update(view, mEnv.machines);
 }
 
 ProportionalTable* MonitorWnd::AppLB() const { return mAppPage->AppLB; }
@@ -409,6 +434,8 @@ void MonitorWnd::UpdateStatus()
         text = QStringLiteral("Not recording: %1").arg(s.reason);
     else if (readError)
         text = QStringLiteral("The activity store could not be read: %1").arg(readError.message);
+    else if (mEnv.sharingStatus)
+        text = mEnv.sharingStatus();
     const bool show = !text.isEmpty();
     mStatusST->setText(text);
     if (show != !mStatusST->isHidden()) {

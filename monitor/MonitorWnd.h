@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <functional>
 #include <QPointer>
 
 class QLabel;
@@ -27,12 +28,20 @@ class Clock;
 class HourwiseMgr;
 class HourwiseReports;
 class ProportionalTable;
+class MachineMenu;
+class MachineSet;
+struct MachineChoice;
 
 struct MonitorEnv {
     HourwiseMgr* mgr = nullptr;
     HourwiseReports* reports = nullptr; // null until the store is open
     BPrefs* prefs = nullptr;            // null: nothing is read or remembered
     const Clock* clock = nullptr;       // null: the system clock
+    // The other machines, while sharing is on: View > Machine chooses among them
+    // through chooseMachine, and sharingStatus is told in the status line.
+    MachineSet* machines = nullptr;
+    std::function<void(const MachineChoice&)> chooseMachine;
+    std::function<QString()> sharingStatus;
 };
 
 // What the refresh remembers of the last timeline load, across windows.
@@ -98,6 +107,7 @@ public:
     QWidget* Content() const { return centralWidget(); }
     int RefreshCount() const { return mRefreshCount; }
     static const TimelineLoad& LastTimelineLoad();
+    MachineMenu* Machines() const { return mMachineMenu; }
 
 signals:
     void QuitRequested();
@@ -122,6 +132,8 @@ private:
     void LayoutContent();
     void UpdateMinimumWidth();
     void UpdateStatus();
+    // Reads the shared folder again and keeps View > Machine in step with it.
+    void UpdateMachines();
     // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
     void ReloadTimelineIfDue();
     static QList<QRect> ScreenAreas();
@@ -150,6 +162,7 @@ private:
     bool mClosed = false;
     int mRefreshCount = 0;
     bool mStaleWhileMinimized = false;
+    MachineMenu* mMachineMenu = nullptr;
 };
 
 } // namespace hw

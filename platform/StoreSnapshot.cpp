@@ -103,7 +103,7 @@ SnapshotResult WriteStoreSnapshot(const QString& storePath, const QString& targe
     int lastRemaining = -1;
     int busyRounds = 0;
     for (;;) {
-        const int pages = result.restarts >= options.maxRestarts ? -1 : std::max(1, options.pagesPerStep);
+        const int pages = result.restarts >= options.maxRestarts || options.pagesPerStep <= 0 ? -1 : options.pagesPerStep;
         rc = sqlite3_backup_step(backup, pages);
         if (rc == SQLITE_DONE)
             break;

@@ -19,6 +19,7 @@ struct SnapshotOptions {
     // is let go, so a recording copy commits its segment after a few milliseconds at
     // most instead of waiting for the whole copy. A commit in between makes the
     // backup start over at its next step, which is what keeps the copy consistent.
+    // 0 or less: the whole copy in one step, for a store that nobody writes.
     int pagesPerStep = 128;
     int pauseMs = 1;
     // After this many fresh starts the rest is copied in one step, so a store that is
