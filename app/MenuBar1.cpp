@@ -19,7 +19,7 @@ const QList<MenuBar1::Entry>& MenuBar1::Tree()
         {"FileExportReport", "&Export Report...", "Ctrl+E", "FileMenu", K::Command},
         {"UntitledFile0", "-", "", "FileMenu", K::Separator},
         {"FileShareWithMyOtherMachines", "Share with My Other &Machines...", "", "FileMenu", K::Command},
-        {"FileShareSnapshotNow", "Share a &Snapshot Now", "", "FileMenu", K::Command},
+        {"FileShareSnapshotNow", "Share a &Snapshot Now", "Ctrl+Shift+S", "FileMenu", K::Command},
         {"UntitledFile2", "-", "", "FileMenu", K::Separator},
         {"FileStartAtLogin", "Start at &Log-in", "", "FileMenu", K::Slot},
         {"UntitledFile1", "-", "", "FileMenu", K::Separator},
