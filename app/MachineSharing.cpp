@@ -47,6 +47,8 @@ MachineSharing::MachineSharing(BPrefs& prefs, HourwiseMgr& mgr, HourwiseReports&
     : QObject(parent), mPrefs(prefs), mMgr(mgr), mReports(reports), mMachines(std::make_unique<MachineSet>(clock)),
       mClock(clock)
 {
+    // The window never waits for a check of a whole snapshot.
+    mMachines->SetBackgroundChecks(true);
     connect(&mWriter, &SnapshotWriter::Finished, this, &MachineSharing::Done);
     mTimer = new QTimer(this);
     mTimer->setInterval(kCheckMs);
@@ -168,6 +170,8 @@ QString MachineSharing::StatusText() const
         parts << QStringLiteral("No snapshot for your other machines: %1.").arg(mLast.error);
     if (!mMachines->FolderError().isEmpty())
         parts << QStringLiteral("Other machines: %1.").arg(mMachines->FolderError());
+    if (const int n = mMachines->Checking())
+        parts << QStringLiteral("Checking %1 new snapshot%2 of your other machines\u2026").arg(n).arg(n == 1 ? "" : "s");
     QStringList names;
     for (const SkippedFile& s : mMachines->Skipped())
         names << QStringLiteral("%1 (%2)").arg(s.fileName, s.reason);

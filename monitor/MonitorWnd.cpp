@@ -416,6 +416,14 @@ void MonitorWnd::UpdateMachines()
     }
     QMenu* view = menuBar() ? menuBar()->findChild<QMenu*>(QStringLiteral("ViewMenu")) : nullptr;
     mMachineMenu->Update(view, mEnv.machines);
+    // A snapshot being checked counts once it passed: look again soon, not in a minute.
+    if (mEnv.machines && mEnv.machines->Checking() && !mMachinesPending) {
+        mMachinesPending = true;
+        QTimer::singleShot(1000, this, [this] {
+            mMachinesPending = false;
+            RefreshData();
+        });
+    }
 }
 
 ProportionalTable* MonitorWnd::AppLB() const { return mAppPage->AppLB; }

@@ -163,6 +163,7 @@ private:
     int mRefreshCount = 0;
     bool mStaleWhileMinimized = false;
     MachineMenu* mMachineMenu = nullptr;
+    bool mMachinesPending = false;
 };
 
 } // namespace hw

@@ -71,6 +71,35 @@ QString IntegrityProblem(sql::Database& db)
 
 SnapshotMachine::~SnapshotMachine() = default;
 
+// A check on its own thread and connection; the answer is read once done is set.
+struct MachineSet::Check {
+    std::unique_ptr<SnapshotMachine> machine;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    QString problem; // empty when the file passed
+    ~Check()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+namespace {
+// The columns and the integrity of a file, on a connection of its own.
+QString CheckFile(const QString& path)
+{
+    sql::Database db;
+    if (sql::Error e = db.OpenReadOnly(path))
+        return e.message;
+    db.Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kSnapshotBusyMs));
+    if (const QString missing = MissingColumn(db); !missing.isEmpty())
+        return QStringLiteral("made by a version whose store has no %1").arg(missing);
+    if (const QString problem = IntegrityProblem(db); !problem.isEmpty())
+        return QStringLiteral("damaged: %1").arg(problem);
+    return QString();
+}
+} // namespace
+
 QString SnapshotFileName(const QString& machineName, const QString& id)
 {
     return CleanMachineName(machineName) + QLatin1Char('-') + id + QLatin1String(kSnapshotSuffix);
@@ -116,11 +145,12 @@ QString SyncToolFileReason(const QString& fileName)
 }
 
 MachineSet::MachineSet(const Clock& clock) : mClock(clock) {}
-MachineSet::~MachineSet() = default;
+MachineSet::~MachineSet() { mChecks.clear(); }
 
 void MachineSet::SetFolder(const QString& folder, const QString& ownId, const QString& ownName)
 {
     if (folder != mFolder || ownId != mOwnId) {
+        mChecks.clear();
         mMachines.clear();
         mRefused.clear();
         mSkipped.clear();
@@ -146,6 +176,10 @@ void MachineSet::Scan()
         return;
     }
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList present;
+    for (const QFileInfo& info : entries)
+        present << info.fileName();
+    CollectChecks(present);
     std::vector<std::unique_ptr<SnapshotMachine>> kept;
     std::vector<std::unique_ptr<SnapshotMachine>> fresh;
     for (const QFileInfo& info : entries) {
@@ -177,6 +211,17 @@ void MachineSet::Scan()
             kept.push_back(std::move(*same));
             continue;
         }
+        if (mBackground) {
+            auto older = std::find_if(mMachines.begin(), mMachines.end(),
+                                      [&](const auto& m) { return m && m->fileName == name; });
+            if (older != mMachines.end())
+                kept.push_back(std::move(*older));
+        }
+        if (std::any_of(mChecks.begin(), mChecks.end(), [&](const auto& c) {
+                return c->machine->fileName == name && c->machine->size == info.size()
+                    && c->machine->modified == info.lastModified() && c->machine->inode == inode;
+            }))
+            continue; // being checked
         if (const auto r = mRefused.constFind(name); r != mRefused.constEnd() && r->size == info.size()
             && r->modified == info.lastModified() && r->inode == inode) {
             mSkipped << SkippedFile{name, r->reason};
@@ -194,27 +239,87 @@ void MachineSet::Scan()
         fresh.push_back(std::move(m));
     }
     mMachines = std::move(kept);
-    for (auto& m : fresh)
-        OpenSnapshot(std::move(m));
+    // A machine whose new file is still being checked keeps counting with its last
+    // good one, which stays open (the sync tool renamed the new one over it).
+    for (auto& m : fresh) {
+        if (mBackground)
+            StartCheck(std::move(m));
+        else
+            OpenSnapshot(std::move(m));
+    }
     std::sort(mMachines.begin(), mMachines.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
+    // A check that ended in this scan names its file, and so does the list of files
+    // refused before: once is enough.
+    QStringList named;
+    QList<SkippedFile> once;
+    for (const SkippedFile& f : std::as_const(mSkipped))
+        if (!named.contains(f.fileName)) {
+            named << f.fileName;
+            once << f;
+        }
+    mSkipped = once;
     Label();
     LoadTypes();
 }
 
-void MachineSet::OpenSnapshot(std::unique_ptr<SnapshotMachine> m)
+void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine)
+{
+    auto check = std::make_unique<Check>();
+    check->machine = std::move(machine);
+    Check* c = check.get();
+    const QString path = c->machine->path;
+    c->thread = std::thread([c, path] {
+        c->problem = CheckFile(path);
+        c->done = true;
+    });
+    mChecks.push_back(std::move(check));
+}
+
+void MachineSet::CollectChecks(const QStringList& present)
+{
+    for (auto it = mChecks.begin(); it != mChecks.end();) {
+        Check& c = **it;
+        if (!c.done) {
+            ++it;
+            continue;
+        }
+        c.thread.join();
+        std::unique_ptr<SnapshotMachine> m = std::move(c.machine);
+        const QString result = c.problem;
+        it = mChecks.erase(it);
+        struct stat st {};
+        const bool unchanged = present.contains(m->fileName)
+            && ::stat(QFile::encodeName(m->path).constData(), &st) == 0 && quint64(st.st_ino) == m->inode
+            && qint64(st.st_size) == m->size;
+        // Gone or replaced while it was checked: the next scan looks at what is there.
+        if (!unchanged)
+            continue;
+        // Replaces the machine's older file, which counted until now.
+        auto old = std::find_if(mMachines.begin(), mMachines.end(), [&](const auto& k) { return k->fileName == m->fileName; });
+        if (old != mMachines.end())
+            mMachines.erase(old);
+        OpenSnapshot(std::move(m), &result);
+    }
+}
+
+void MachineSet::OpenSnapshot(std::unique_ptr<SnapshotMachine> m, const QString* checkResult)
 {
     auto refuse = [&](const QString& reason) {
         mSkipped << SkippedFile{m->fileName, reason};
         mRefused.insert(m->fileName, Refused{m->size, m->modified, m->inode, reason});
     };
+    if (checkResult && !checkResult->isEmpty())
+        return refuse(*checkResult);
     QString error;
     auto store = ReadOnlyStore::Open(m->path, mClock, &error, kSnapshotBusyMs);
     if (!store)
         return refuse(error);
-    if (const QString missing = MissingColumn(store->Db()); !missing.isEmpty())
-        return refuse(QStringLiteral("made by a version whose store has no %1").arg(missing));
-    if (const QString problem = IntegrityProblem(store->Db()); !problem.isEmpty())
-        return refuse(QStringLiteral("damaged: %1").arg(problem));
+    if (!checkResult) {
+        if (const QString problem = CheckFile(m->path); !problem.isEmpty())
+            return refuse(problem);
+    }
+    // Grouping in memory: a temporary file per report would cost more than the query.
+    store->Db().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     mRefused.remove(m->fileName);
     m->store = std::move(store);
     mMachines.push_back(std::move(m));

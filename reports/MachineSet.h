@@ -15,7 +15,9 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -72,8 +74,13 @@ public:
     QString Folder() const { return mFolder; }
 
     // Reads the folder again: a new or changed snapshot is checked and opened, one
-    // that is gone is dropped, an unchanged one stays open (no new check).
+    // that is gone is dropped, an unchanged one stays open (no new check). The check
+    // reads the whole file (seconds for years of history): with background set it
+    // runs on a thread of its own and the snapshot counts from the first scan after
+    // it passed; Checking() tells that some are still being checked.
     void Scan();
+    void SetBackgroundChecks(bool background) { mBackground = background; }
+    int Checking() const { return int(mChecks.size()); }
     const std::vector<std::unique_ptr<SnapshotMachine>>& Machines() const { return mMachines; }
     const QList<SkippedFile>& Skipped() const { return mSkipped; }
     // Why the folder could not be read at all; empty when it could.
@@ -102,7 +109,10 @@ public:
     QMap<QString, int> RemoteTypesOf(const QString& name) const;
 
 private:
-    void OpenSnapshot(std::unique_ptr<SnapshotMachine> machine);
+    struct Check;
+    void OpenSnapshot(std::unique_ptr<SnapshotMachine> machine, const QString* checkResult = nullptr);
+    void StartCheck(std::unique_ptr<SnapshotMachine> machine);
+    void CollectChecks(const QStringList& present);
     void LoadTypes();
     void Label();
 
@@ -121,6 +131,8 @@ private:
         QString reason;
     };
     QMap<QString, Refused> mRefused;
+    bool mBackground = false;
+    std::vector<std::unique_ptr<Check>> mChecks;
 };
 
 // The lines of several machines added up: seconds are summed, the processor load

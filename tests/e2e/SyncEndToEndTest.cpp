@@ -310,7 +310,7 @@ TEST(SyncEndToEnd, TwoMachinesSeeTheSumOfBothAndTheirStoresStayWhole)
         s.terminal = s.x->StartApp(QStringLiteral("xterm"), {QStringLiteral("-class"), s.wmClass}, s.wmClass);
         ASSERT_TRUE(s.terminal);
         QStringList env = s.x->Environment();
-        env << QStringLiteral("QT_LOGGING_RULES=hourwright.heartbeat.debug=true");
+        env << QStringLiteral("QT_LOGGING_RULES=hourwright.heartbeat.debug=true") << QStringLiteral("QT_QPA_PLATFORM=xcb");
         s.app = std::make_unique<ProcessRunner>(QStringLiteral(HW_BINARY), s.config, env);
         ASSERT_TRUE(s.app->Start());
         const QString found = s.x->Tool(QStringLiteral("xdotool"),

@@ -12,6 +12,7 @@
 #include "MachineStores.h"
 #include "ReportFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -208,6 +209,47 @@ TEST_F(MachineSetTest, RefusedFilesAreNamedAndTheRestStillCounts)
     AddMachine(QStringLiteral("broken"), QStringLiteral("0000000e"), MachineRows(4));
     set.Scan();
     EXPECT_EQ(set.Machines().size(), 2u);
+}
+
+TEST_F(MachineSetTest, BackgroundChecksCountASnapshotOnceItPassed)
+{
+    set.SetBackgroundChecks(true);
+    AddMachine(QStringLiteral("laptop"), QStringLiteral("0000000b"), MachineRows(1));
+    const QString damagedFolder = dir.path() + QStringLiteral("/damaged");
+    QDir().mkpath(damagedFolder);
+    MakeDamagedStore(damagedFolder, QStringLiteral("2008-03-12 13:55:00"));
+    ASSERT_TRUE(QFile::copy(damagedFolder + QLatin1Char('/') + QLatin1String(kDataFileName),
+                            shared + QStringLiteral("/broken-0000000e.hourwright")));
+    const auto settle = [&] {
+        QElapsedTimer t;
+        t.start();
+        do
+            set.Scan();
+        while (set.Checking() > 0 && t.elapsed() < 60000);
+        return set.Checking() == 0;
+    };
+    set.Scan();
+    EXPECT_TRUE(set.Machines().empty()); // nothing counts before its check
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(set.Machines().size(), 1u);
+    ASSERT_EQ(set.Skipped().size(), 1);
+    EXPECT_EQ(set.Skipped()[0].fileName, QStringLiteral("broken-0000000e.hourwright"));
+    set.SetChoice({MachineChoice::All, {}});
+    const qint64 before = reports->ApplicationLines(kThisYear, QString()).value(QStringLiteral("Editor")).ActiveSeconds;
+
+    // A newer snapshot of the laptop: the older one counts until the newer passed.
+    const QString folder = dir.path() + QStringLiteral("/m-0000000b");
+    {
+        sql::Database db;
+        ASSERT_FALSE(db.Open(folder + QLatin1Char('/') + QLatin1String(kDataFileName), false));
+        InsertRows(db, {{QStringLiteral("Editor"), QDateTime(QDate(2008, 3, 11), QTime(9, 0)), 1000, 900, 0, 0, 0, 0.1}});
+    }
+    ASSERT_TRUE(WriteStoreSnapshot(folder + QLatin1Char('/') + QLatin1String(kDataFileName),
+                                   shared + QStringLiteral("/laptop-0000000b.hourwright")).ok);
+    set.Scan();
+    EXPECT_EQ(set.Machines().size(), 1u);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(reports->ApplicationLines(kThisYear, QString()).value(QStringLiteral("Editor")).ActiveSeconds, before + 1000);
 }
 
 TEST_F(MachineSetTest, MissingFolderLeavesThisMachine)
