@@ -225,7 +225,7 @@ private:
 };
 
 struct Side {
-    QString name, id, config, shared, wmClass;
+    QString name, id, config, shared, wmClass, program;
     std::unique_ptr<XSession> x;
     std::unique_ptr<ProcessRunner> app;
     quint32 terminal = 0, monitor = 0;
@@ -272,7 +272,9 @@ TEST(SyncEndToEnd, TwoMachinesSeeTheSumOfBothAndTheirStoresStayWhole)
     SyncthingPeer peers[2];
     Side sides[2];
     const char* names[] = {"alpha", "beta"};
-    const char* classes[] = {"AlphaTerm", "BetaTerm"};
+    // Two programs that the desktop names differently (as the sampling test shows).
+    const char* programs[] = {"xterm", "uxterm"};
+    const char* classes[] = {"XTerm", "UXTerm"};
     for (int i = 0; i < 2; ++i) {
         Side& s = sides[i];
         s.name = QString::fromLatin1(names[i]);
@@ -280,6 +282,7 @@ TEST(SyncEndToEnd, TwoMachinesSeeTheSumOfBothAndTheirStoresStayWhole)
         s.config = root.path() + QLatin1Char('/') + s.name + QStringLiteral("-config");
         s.shared = root.path() + QLatin1Char('/') + s.name + QStringLiteral("-shared");
         s.wmClass = QString::fromLatin1(classes[i]);
+        s.program = QString::fromLatin1(programs[i]);
         QDir().mkpath(s.config);
         QDir().mkpath(s.shared);
         QString why;
@@ -307,7 +310,7 @@ TEST(SyncEndToEnd, TwoMachinesSeeTheSumOfBothAndTheirStoresStayWhole)
         s.x = std::make_unique<XSession>();
         ASSERT_TRUE(s.x->Start());
         ASSERT_TRUE(s.x->StartWindowManager());
-        s.terminal = s.x->StartApp(QStringLiteral("xterm"), {QStringLiteral("-class"), s.wmClass}, s.wmClass);
+        s.terminal = s.x->StartApp(s.program, {}, s.wmClass);
         ASSERT_TRUE(s.terminal);
         QStringList env = s.x->Environment();
         env << QStringLiteral("QT_LOGGING_RULES=hourwright.heartbeat.debug=true") << QStringLiteral("QT_QPA_PLATFORM=xcb");
@@ -372,8 +375,10 @@ TEST(SyncEndToEnd, TwoMachinesSeeTheSumOfBothAndTheirStoresStayWhole)
     QString err;
     QMap<QString, QList<qint64>> sum;
     for (const Side& s : sides) {
-        const auto own = Seconds(Cli(s, report, &err));
-        ASSERT_TRUE(own.contains(s.wmClass)) << s.name.toStdString() << ": " << err.toStdString();
+        const QByteArray json = Cli(s, report, &err);
+        const auto own = Seconds(json);
+        ASSERT_TRUE(own.contains(s.wmClass)) << s.name.toStdString() << ": " << err.toStdString() << json.toStdString();
+        ASSERT_FALSE(own.contains(sides[&s == &sides[0] ? 1 : 0].wmClass)); // each its own
         for (auto it = own.cbegin(); it != own.cend(); ++it) {
             QList<qint64>& t = sum[it.key()];
             t.resize(5);
