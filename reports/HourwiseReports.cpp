@@ -7,6 +7,8 @@
 #include "sampling/DebugLog.h"
 #include "sampling/HourwiseMgr.h"
 
+#include <future>
+
 namespace hw {
 
 HourwiseReports::HourwiseReports(HourwiseMgr& mgr, const Clock& clock)
@@ -43,22 +45,45 @@ QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QStri
 
 QMap<QString, AppStats> HourwiseReports::MergedApplicationLines(int range, const QString& search)
 {
-    QMap<QString, AppStats> table;
-    if (mMachines->IncludesThis()) {
-        table = LocalApplicationLines(range, search);
-        if (mReadError)
-            return {};
+    // Every snapshot has a connection of its own: they are read side by side, this
+    // store on this thread meanwhile (its live samples belong to this thread).
+    const std::vector<SnapshotMachine*> machines = mMachines->Selected();
+    std::vector<std::future<QMap<QString, AppStats>>> reads;
+    const QString key = SnapshotMachine::ReadKey(range, mClock.Now().date(), search);
+    for (SnapshotMachine* m : machines) {
+        if (const auto kept = m->lines.constFind(key); kept != m->lines.constEnd()) {
+            std::promise<QMap<QString, AppStats>> known;
+            known.set_value(*kept);
+            reads.push_back(known.get_future());
+            continue;
+        }
+        reads.push_back(std::async(std::launch::async, [m, range, search, key] {
+            auto lines = m->store->Reports().ApplicationLines(range, search);
+            if (!m->store->Reports().LastReadError()) {
+                if (m->lines.size() > 64)
+                    m->lines.clear();
+                m->lines.insert(key, lines);
+            }
+            return lines;
+        }));
     }
-    for (SnapshotMachine* m : mMachines->Selected()) {
-        HourwiseReports& other = m->store->Reports();
-        const QMap<QString, AppStats> lines = other.ApplicationLines(range, search);
+    QMap<QString, AppStats> table;
+    if (mMachines->IncludesThis())
+        table = LocalApplicationLines(range, search);
+    std::vector<QMap<QString, AppStats>> lines;
+    for (auto& r : reads)
+        lines.push_back(r.get());
+    if (mReadError)
+        return {};
+    for (size_t i = 0; i < machines.size(); ++i) {
+        HourwiseReports& other = machines[i]->store->Reports();
         // Another machine's bad copy costs that machine's lines, named in the
         // status, never this machine's report.
         if (other.LastReadError()) {
-            mMachines->Drop(m, other.LastReadError().message);
+            mMachines->Drop(machines[i], other.LastReadError().message);
             continue;
         }
-        AddLines(table, lines);
+        AddLines(table, lines[i]);
     }
     return table;
 }
@@ -246,21 +271,44 @@ std::optional<std::vector<TimelineRow>> HourwiseReports::TimelineRows(int range,
 
 std::optional<std::vector<TimelineRow>> HourwiseReports::MergedTimelineRows(int range, const QString& search)
 {
+    const std::vector<SnapshotMachine*> machines = mMachines->Selected();
+    std::vector<std::future<std::optional<std::vector<TimelineRow>>>> reads;
+    const QString key = SnapshotMachine::ReadKey(range, mClock.Now().date(), search);
+    for (SnapshotMachine* m : machines) {
+        if (const auto kept = m->rows.constFind(key); kept != m->rows.constEnd()) {
+            std::promise<std::optional<std::vector<TimelineRow>>> known;
+            known.set_value(*kept);
+            reads.push_back(known.get_future());
+            continue;
+        }
+        reads.push_back(std::async(std::launch::async, [m, range, search, key] {
+            auto rows = m->store->Reports().TimelineRows(range, search);
+            if (rows) {
+                if (m->rows.size() > 64)
+                    m->rows.clear();
+                m->rows.insert(key, *rows);
+            }
+            return rows;
+        }));
+    }
     std::vector<std::vector<TimelineRow>> parts;
+    std::optional<std::vector<TimelineRow>> local;
+    if (mMachines->IncludesThis())
+        local = TimelineRows(range, search);
+    std::vector<std::optional<std::vector<TimelineRow>>> rows;
+    for (auto& r : reads)
+        rows.push_back(r.get());
     if (mMachines->IncludesThis()) {
-        auto local = TimelineRows(range, search);
         if (!local)
             return std::nullopt;
         parts.push_back(std::move(*local));
     }
-    for (SnapshotMachine* m : mMachines->Selected()) {
-        HourwiseReports& other = m->store->Reports();
-        auto rows = other.TimelineRows(range, search);
-        if (!rows) {
-            mMachines->Drop(m, other.LastReadError().message);
+    for (size_t i = 0; i < machines.size(); ++i) {
+        if (!rows[i]) {
+            mMachines->Drop(machines[i], machines[i]->store->Reports().LastReadError().message);
             continue;
         }
-        parts.push_back(std::move(*rows));
+        parts.push_back(std::move(*rows[i]));
     }
     return MergeTimelineRows(parts);
 }

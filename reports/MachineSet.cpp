@@ -71,6 +71,19 @@ QString IntegrityProblem(sql::Database& db)
 
 SnapshotMachine::~SnapshotMachine() = default;
 
+QString SnapshotMachine::ReadKey(int range, const QDate& today, const QString& search)
+{
+    return QStringLiteral("%1|%2|").arg(range).arg(today.toJulianDay()) + search;
+}
+
+void MachineSet::ForgetReads()
+{
+    for (const auto& m : mMachines) {
+        m->lines.clear();
+        m->rows.clear();
+    }
+}
+
 // A check on its own thread and connection; the answer is read once done is set.
 struct MachineSet::Check {
     std::unique_ptr<SnapshotMachine> machine;

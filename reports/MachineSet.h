@@ -12,6 +12,7 @@
 #include "reports/Timeline.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -54,6 +55,12 @@ struct SnapshotMachine {
     QDateTime modified;
     quint64 inode = 0;
     std::unique_ptr<ReadOnlyStore> store;
+    // A snapshot does not change while it is open, and a range's period moves only
+    // with the date: its answers are kept by range, date and search until the file
+    // changes (a new file is a new SnapshotMachine).
+    QHash<QString, QMap<QString, AppStats>> lines;
+    QHash<QString, std::vector<TimelineRow>> rows;
+    static QString ReadKey(int range, const QDate& today, const QString& search);
     ~SnapshotMachine();
 };
 
@@ -102,6 +109,9 @@ public:
 
     // A snapshot whose read failed during a report counts no more until it changes.
     void Drop(SnapshotMachine* machine, const QString& reason);
+
+    // Forgets every kept answer, so the next report reads every snapshot again.
+    void ForgetReads();
 
     // The categories the other machines give an application, by machine label; the
     // first one (in label order) stands for a name this machine does not know.

@@ -36,7 +36,11 @@ shoot() {
   local sets=(--set monitorLeft=20 --set monitorTop=20)
   local kv
   for kv in "$@"; do
-    case "$kv" in Columns*) sets+=(--set-bool "$kv") ;; *) sets+=(--set "$kv") ;; esac
+    case "$kv" in
+      Columns*|ShareWith*) sets+=(--set-bool "$kv") ;;
+      Share*|Machine*) sets+=(--set-text "$kv") ;;
+      *) sets+=(--set "$kv") ;;
+    esac
   done
   "$seed" "$config" --no-store "${sets[@]}"
   XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb "$app" >"$work/$name.log" 2>&1 &
@@ -45,7 +49,7 @@ shoot() {
   local win
   win="$(timeout 30 xdotool search --sync --pid "$app_pid" --onlyvisible --name 'Hourwright Monitor' | head -1)"
   [ -n "$win" ] || { echo "no window for $name" >&2; cat "$work/$name.log" >&2; exit 1; }
-  sleep 1.2
+  sleep "${shoot_wait:-1.2}"
   import -window "$win" "$out/$name.png"
   kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true
   unset 'pids[${#pids[@]}-1]'
@@ -75,6 +79,18 @@ shoot empty-category xbarStyle=2 rangeXBar=1 appType=7 monitorWidth=474 monitorH
 shoot empty-timeline xbarStyle=0 monitorPanel=1 rangeXBar=7 monitorWidth=600 monitorHeight=420
 # The filter field against the right edge of a wide window.
 shoot wide-filter xbarStyle=0 monitorWidth=1240 monitorHeight=420
+
+# Sharing with other machines: a second machine's snapshot in the shared folder (it files
+# one application elsewhere), and a conflict copy the sync tool kept, which is not
+# counted; All Machines in the report, the marked row in the categories list.
+"$seed" "$work/laptop" --days 7 >/dev/null
+mkdir -p "$work/shared"
+sqlite3 "$work/laptop/Hourwright Data" "UPDATE apptypes SET type = 7 WHERE app = (SELECT app FROM apptypes ORDER BY app LIMIT 1)"
+cp "$work/laptop/Hourwright Data" "$work/shared/laptop-0000000b.hourwright"
+cp "$work/laptop/Hourwright Data" "$work/shared/laptop-0000000b.sync-conflict-20260101-120000-ABCDEFG.hourwright"
+share=(ShareWithMyOtherMachines=1 "ShareFolder=$work/shared" MachineId=0000000a)
+shoot_wait=3 shoot shared-all-machines xbarStyle=0 monitorWidth=640 monitorHeight=440 rangeXBar=3 "${share[@]}" 'MachineChoice=*'
+shoot_wait=3 shoot shared-categories xbarStyle=0 monitorPanel=2 monitorWidth=640 monitorHeight=440 "${share[@]}"
 
 # The Help menu's windows (feedback form, update offer, about window) from their demo.
 "$(dirname "$0")/../tests/services/demo/screenshots.sh" "$build" "$out"

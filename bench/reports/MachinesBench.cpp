@@ -11,6 +11,7 @@
 #include "reports/MachineSet.h"
 #include "reports/ReadOnlyStore.h"
 #include "sampling/HourwiseMgr.h"
+#include "reports/AppStats.h"
 #include "StoreGenerator.h"
 
 #include <QCoreApplication>
@@ -164,22 +165,44 @@ int main(int argc, char** argv)
     set.Drop(set.Machines().back().get(), QStringLiteral("(the fifth machine is this one)"));
     reports.SetMachines(&set);
 
-    std::printf("\n%-6s %10s %10s %6s %10s %10s %6s\n", "range", "report 1", "report 5", "ratio", "timeline 1",
-                "timeline 5", "ratio");
-    double worst = 0;
+    // One snapshot alone, through its own reports: what each machine adds.
+    for (int r : {8, 14}) {
+        SnapshotMachine* m = set.Machines().front().get();
+        const double direct = Median([&] { m->store->Reports().ApplicationLines(r, QString()); });
+        const double local = Median([&] { reports.ApplicationLines(r, QString()); });
+        std::printf("range %d: one snapshot's lines %.2f ms, this store's lines %.2f ms\n", r, direct, local);
+    }
+
+    std::printf("\nms, median of 5; \"5 first\": every snapshot read, \"5 again\": a refresh with their answers kept\n");
+    std::printf("%-6s %8s %8s %5s %8s %5s   %8s %8s %5s %8s %5s\n", "range", "rep 1", "5 first", "ratio", "5 again",
+                "ratio", "tl 1", "5 first", "ratio", "5 again", "ratio");
+    double worst = 0, worstFirst = 0;
     for (int r : kRanges) {
         NullList list;
         set.SetChoice({});
         const double one = Median([&] { reports.LoadDataApplication(&list, r, 0, QString()); });
         const double tlOne = Median([&] { reports.LoadDataTimeline(r, QString()); });
         set.SetChoice({MachineChoice::All, {}});
+        // First look: every snapshot read; a refresh: the snapshots' answers kept.
+        const double first = Median([&] {
+            set.ForgetReads();
+            reports.LoadDataApplication(&list, r, 0, QString());
+        });
+        const double tlFirst = Median([&] {
+            set.ForgetReads();
+            reports.LoadDataTimeline(r, QString());
+        });
         const double all = Median([&] { reports.LoadDataApplication(&list, r, 0, QString()); });
         const double tlAll = Median([&] { reports.LoadDataTimeline(r, QString()); });
         const double ratio = all / std::max(0.05, one), tlRatio = tlAll / std::max(0.05, tlOne);
+        const double firstRatio = first / std::max(0.05, one), tlFirstRatio = tlFirst / std::max(0.05, tlOne);
         worst = std::max({worst, ratio, tlRatio});
-        std::printf("%-6d %10.2f %10.2f %6.1f %10.2f %10.2f %6.1f\n", r, one, all, ratio, tlOne, tlAll, tlRatio);
+        worstFirst = std::max({worstFirst, firstRatio, tlFirstRatio});
+        std::printf("%-6d %8.2f %8.2f %5.1f %8.2f %5.1f   %8.2f %8.2f %5.1f %8.2f %5.1f\n", r, one, first, firstRatio, all,
+                    ratio, tlOne, tlFirst, tlFirstRatio, tlAll, tlRatio);
     }
-    std::printf("worst ratio All Machines (5) / This Machine: %.1f (ms below 0.05 counted as 0.05)\n", worst);
+    std::printf("worst ratio All Machines (5) / This Machine: first look %.1f, refresh %.1f (ms below 0.05 counted as 0.05)\n",
+                worstFirst, worst);
     reports.SetMachines(nullptr);
     mgr.CleanUp();
     return 0;
