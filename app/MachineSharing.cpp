@@ -7,6 +7,7 @@
 #include "sampling/HourwiseMgr.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -173,8 +174,9 @@ QString MachineSharing::StatusText() const
     if (const int n = mMachines->Checking())
         parts << QStringLiteral("Checking %1 new snapshot%2 of your other machines\u2026").arg(n).arg(n == 1 ? "" : "s");
     QStringList names;
+    // The reason up to its first detail: the status is one line.
     for (const SkippedFile& s : mMachines->Skipped())
-        names << QStringLiteral("%1 (%2)").arg(s.fileName, s.reason);
+        names << QStringLiteral("%1 (%2)").arg(s.fileName, s.reason.section(QRegularExpression(QStringLiteral("[;:]")), 0, 0));
     if (!names.isEmpty())
         parts << QStringLiteral("Not counted: %1.").arg(names.join(QStringLiteral("; ")));
     return parts.join(QLatin1Char(' '));

@@ -416,6 +416,15 @@ void MonitorWnd::UpdateMachines()
     }
     QMenu* view = menuBar() ? menuBar()->findChild<QMenu*>(QStringLiteral("ViewMenu")) : nullptr;
     mMachineMenu->Update(view, mEnv.machines);
+    // Whose figures these are, whenever it is not this machine alone.
+    const bool merging = mEnv.machines && mEnv.machines->Merging();
+    setWindowTitle(merging ? QStringLiteral("Hourwright Monitor \u2014 ") + mEnv.machines->ChoiceLabel()
+                           : QStringLiteral("Hourwright Monitor"));
+    // The categories list marks the rows other machines file elsewhere.
+    if (mEnv.machines && mEnv.machines->TypesGeneration() != mMachineTypesSeen) {
+        mMachineTypesSeen = mEnv.machines->TypesGeneration();
+        mPrefsView->Categories()->PreferencesAppTypes();
+    }
     // A snapshot being checked counts once it passed: look again soon, not in a minute.
     if (mEnv.machines && mEnv.machines->Checking() && !mMachinesPending) {
         mMachinesPending = true;
@@ -444,8 +453,10 @@ void MonitorWnd::UpdateStatus()
         text = QStringLiteral("The activity store could not be read: %1").arg(readError.message);
     else if (mEnv.sharingStatus)
         text = mEnv.sharingStatus();
+    mStatusElides = s.recording && !readError;
     const bool show = !text.isEmpty();
-    mStatusST->setText(text);
+    mStatusText = text;
+    ShowStatusText();
     if (show != !mStatusST->isHidden()) {
         mStatusST->setVisible(show);
         LayoutContent();
@@ -477,7 +488,19 @@ void MonitorWnd::UpdateMinimumWidth()
 void MonitorWnd::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    ShowStatusText();
     LayoutContent();
+}
+
+void MonitorWnd::ShowStatusText()
+{
+    // A long line about the other machines (a file name the sync tool made) is cut
+    // to the window; the whole of it is the label's tip.
+    const int room = width() - 16;
+    mStatusST->setText(mStatusElides && room >= 100
+                           ? mStatusST->fontMetrics().elidedText(mStatusText, Qt::ElideMiddle, room)
+                           : mStatusText);
+    mStatusST->setToolTip(mStatusText == mStatusST->text() ? QString() : mStatusText);
 }
 
 void MonitorWnd::closeEvent(QCloseEvent* event)

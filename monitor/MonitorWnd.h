@@ -132,6 +132,7 @@ private:
     void LayoutContent();
     void UpdateMinimumWidth();
     void UpdateStatus();
+    void ShowStatusText();
     // Reads the shared folder again and keeps View > Machine in step with it.
     void UpdateMachines();
     // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
@@ -164,6 +165,9 @@ private:
     bool mStaleWhileMinimized = false;
     MachineMenu* mMachineMenu = nullptr;
     bool mMachinesPending = false;
+    int mMachineTypesSeen = 0;
+    QString mStatusText;
+    bool mStatusElides = false;
 };
 
 } // namespace hw

@@ -358,11 +358,15 @@ QString MachineSet::ThisLabel() const
 
 void MachineSet::LoadTypes()
 {
-    mTypes.clear();
+    QMap<QString, QMap<QString, int>> types;
     for (const auto& m : mMachines) {
         sql::Statement st = m->store->Db().Prepare(QStringLiteral("SELECT app, type FROM apptypes"));
         while (st.Next())
-            mTypes[st.Text(0)].insert(m->label, int(st.Int(1)));
+            types[st.Text(0)].insert(m->label, int(st.Int(1)));
+    }
+    if (types != mTypes) {
+        mTypes = std::move(types);
+        ++mTypesGeneration;
     }
 }
 

@@ -117,6 +117,8 @@ public:
     // first one (in label order) stands for a name this machine does not know.
     std::optional<int> RemoteType(const QString& name) const;
     QMap<QString, int> RemoteTypesOf(const QString& name) const;
+    // Counts up whenever the other machines' categories changed.
+    int TypesGeneration() const { return mTypesGeneration; }
 
 private:
     struct Check;
@@ -142,6 +144,7 @@ private:
     };
     QMap<QString, Refused> mRefused;
     bool mBackground = false;
+    int mTypesGeneration = 0;
     std::vector<std::unique_ptr<Check>> mChecks;
 };
 
