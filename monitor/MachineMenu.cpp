@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QPointer>
 
 namespace hw {
 
@@ -11,13 +12,23 @@ MachineMenu::MachineMenu(std::function<void(const MachineChoice&)> choose, QObje
 {
 }
 
-MachineMenu::~MachineMenu() { delete mMenu; }
+MachineMenu::~MachineMenu()
+{
+    delete mMenu;
+    delete mSeparator;
+}
+
 
 void MachineMenu::Update(QMenu* view, const MachineSet* set)
 {
     if (!view || !set || !set->Enabled()) {
         delete mMenu;
         mMenu = nullptr;
+        delete mSeparator;
+        mSeparator = nullptr;
+        if (mGroup)
+            mGroup->deleteLater();
+        mGroup = nullptr;
         mKeys.clear();
         return;
     }
@@ -30,15 +41,19 @@ void MachineMenu::Update(QMenu* view, const MachineSet* set)
     if (!mMenu) {
         mMenu = new QMenu(QStringLiteral("Machine"), view);
         mMenu->setObjectName(QStringLiteral("ViewMachine"));
-        view->addSeparator();
+        mSeparator = view->addSeparator();
         view->addMenu(mMenu);
     }
-    if (keys != mKeys || mMenu->actions().size() != keys.size()) {
+    if (keys != mKeys || !mGroup) {
+        // A choice refreshes the window, which may come here while the chosen row's
+        // signal still runs: the old rows go later, not now.
         mMenu->clear();
-        delete mGroup;
-        mGroup = new QActionGroup(mMenu);
+        if (mGroup)
+            mGroup->deleteLater();
+        mGroup = new QActionGroup(this);
         for (int i = 0; i < keys.size(); ++i) {
-            QAction* a = mMenu->addAction(texts[i]);
+            auto* a = new QAction(texts[i], mGroup);
+            mMenu->addAction(a);
             a->setCheckable(true);
             a->setData(keys[i]);
             mGroup->addAction(a);

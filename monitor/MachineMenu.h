@@ -6,9 +6,11 @@
 #include "reports/MachineSet.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
+class QAction;
 class QActionGroup;
 class QMenu;
 
@@ -29,8 +31,9 @@ public:
 
 private:
     std::function<void(const MachineChoice&)> mChoose;
-    QMenu* mMenu = nullptr;
+    QPointer<QMenu> mMenu;
     QActionGroup* mGroup = nullptr;
+    QPointer<QAction> mSeparator;
     QStringList mKeys; // "" this, "*" all, else a machine's key
 };
 

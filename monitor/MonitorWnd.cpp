@@ -414,7 +414,9 @@ void MonitorWnd::UpdateMachines()
             },
             this);
     }
-    QMenu* view = menuBar() ? menuBar()->findChild<QMenu*>(QStringLiteral("ViewMenu")) : nullptr;
+    // menuWidget, not menuBar: asking menuBar would make an empty bar where there is none.
+    QWidget* bar = menuWidget();
+    QMenu* view = bar ? bar->findChild<QMenu*>(QStringLiteral("ViewMenu")) : nullptr;
     mMachineMenu->Update(view, mEnv.machines);
     // Whose figures these are, whenever it is not this machine alone.
     const bool merging = mEnv.machines && mEnv.machines->Merging();
