@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -81,6 +82,11 @@ void App::OpenReports()
         mMgr->Db, [this](const QString& s, const QVariantList& v) { return mMgr->DbWriteMutex(s, v); });
     mReports = std::make_unique<HourwiseReports>(*mMgr, mEnv.clock ? *mEnv.clock : mSystemClock);
     mReports->SetDerivedTables(mDerived.get());
+    mSharing = std::make_unique<MachineSharing>(*mPrefs, *mMgr, *mReports, mEnv.clock ? *mEnv.clock : mSystemClock);
+    if (QAction* share = mMenus->Item(QStringLiteral("FileShareWithMyOtherMachines")))
+        share->setChecked(mSharing->Enabled());
+    if (QAction* now = mMenus->Item(QStringLiteral("FileShareSnapshotNow")))
+        now->setEnabled(mSharing->Enabled());
 
     // An older store gets its stamp index and summary tables built by a worker
     // thread; until they are complete the window reads what is fast and shows the
@@ -164,6 +170,11 @@ bool App::HandleMenuCommand(const QString& name)
         ShowMonitor();
         if (mMonitor)
             mMonitor->HandleMenuCommand(name);
+    } else if (name == QLatin1String("FileShareWithMyOtherMachines")) {
+        ChooseSharedFolder();
+    } else if (name == QLatin1String("FileShareSnapshotNow")) {
+        if (mSharing)
+            mSharing->SnapshotNow();
     } else if (name == QLatin1String("FileQuit")) {
         QTimer::singleShot(0, this, &App::Quit);
     } else if (name == QLatin1String("FileClose") || name == QLatin1String("WindowMinimize") ||
@@ -276,6 +287,9 @@ void App::Close()
     // outlive the store's connection.
     mBuilder.reset();
     mMgr->CleanUp();
+    // After the quit row: the other machines see this run to its end.
+    if (mSharing)
+        mSharing->SnapshotAtQuit();
     for (auto& hook : mCloseHooks)
         hook();
     // The only time the preference file is written.
@@ -326,6 +340,14 @@ void App::ShowMonitor()
     env.clock = mEnv.clock;
     env.builder = mBuilder.get();
     env.privacy = mPrivacy.get();
+    if (mSharing) {
+        env.machines = &mSharing->Machines();
+        env.chooseMachine = [this](const MachineChoice& c) {
+            if (mSharing)
+                mSharing->Choose(c);
+        };
+        env.sharingStatus = [this] { return mSharing ? mSharing->StatusText() : QString(); };
+    }
     mMonitor = MonitorWnd::Accessor(env);
     if (!mMonitor)
         return;
@@ -341,6 +363,30 @@ void App::ShowMonitor()
             timeline->SetSeriesActions(actions);
         }
     }
+}
+
+void App::ChooseSharedFolder()
+{
+    QAction* share = mMenus->Item(QStringLiteral("FileShareWithMyOtherMachines"));
+    if (!mSharing)
+        return;
+    if (mSharing->Enabled()) {
+        mSharing->Configure(false, mSharing->Settings().folder);
+    } else {
+        const QString folder = mEnv.interactiveAlerts
+            ? QFileDialog::getExistingDirectory(mMonitor, tr("Share with My Other Machines: a folder your sync tool keeps "
+                                                             "in step"),
+                                                mSharing->Settings().folder)
+            : mSharing->Settings().folder;
+        if (!folder.isEmpty())
+            mSharing->Configure(true, folder);
+    }
+    if (share)
+        share->setChecked(mSharing->Enabled());
+    if (QAction* now = mMenus->Item(QStringLiteral("FileShareSnapshotNow")))
+        now->setEnabled(mSharing->Enabled());
+    if (mMonitor)
+        mMonitor->RefreshData();
 }
 
 void App::NoticeBlind()

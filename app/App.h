@@ -3,6 +3,7 @@
 // sequence that every way of quitting goes through.
 
 #include "app/Apv.h"
+#include "app/MachineSharing.h"
 #include "app/MenuBar1.h"
 #include "monitor/MonitorWnd.h"
 #include "monitor/PrivacyControls.h"
@@ -79,6 +80,8 @@ public:
     // Pause, never record, forget and keep history; exists from construction.
     PrivacyControls& Privacy() { return *mPrivacy; }
     MonitorWnd* Monitor() const { return mMonitor; }
+    // "Share with My Other Machines"; exists after Open.
+    MachineSharing* Sharing() const { return mSharing.get(); }
     void ShowMonitor();
 
     // Run by Close after the sampling module has shut down and before the
@@ -116,6 +119,7 @@ private:
     void OpenReports();
     // Resume Recording is there only while paused.
     void UpdatePauseItems();
+    void ChooseSharedFolder();
 
     AppEnv mEnv;
     SystemClock mSystemClock;
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<HourwiseReports> mReports;
     std::unique_ptr<DerivedTablesBuilder> mBuilder;
     std::unique_ptr<PrivacyControls> mPrivacy;
+    std::unique_ptr<MachineSharing> mSharing;
     QPointer<MonitorWnd> mMonitor;
     std::vector<std::function<void()>> mCloseHooks;
     QStringList mCriticalMessages;

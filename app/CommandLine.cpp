@@ -1,8 +1,12 @@
 #include "app/CommandLine.h"
 
 #include "app/Apv.h"
+#include "app/MachineSharing.h"
 #include "app/StandardOptions.h"
 #include "platform/Clock.h"
+#include "prefs/BPrefs.h"
+#include "reports/HourwiseReports.h"
+#include "reports/MachineSet.h"
 #include "reports/ReadOnlyStore.h"
 #include "reports/ReportExport.h"
 #include "reports/RowExport.h"
@@ -11,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -69,6 +74,7 @@ struct Parsed {
     QString store;
     std::optional<QDateTime> now;
     double waitSeconds = kDefaultWaitSeconds;
+    QString machine; // empty: this machine, as without sharing
 };
 
 // Parses the arguments of one command; an error text on a bad argument.
@@ -86,7 +92,9 @@ std::optional<Parsed> Parse(const QStringList& args, QString* error, bool* help)
     const QCommandLineOption storeOpt(QStringLiteral("store"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption nowOpt(QStringLiteral("now"), QString(), QStringLiteral("DATE-TIME"));
     const QCommandLineOption waitOpt(QStringLiteral("wait"), QString(), QStringLiteral("SECONDS"));
-    parser.addOptions({helpOpt, rangeOpt, categoryOpt, searchOpt, formatOpt, fromOpt, toOpt, storeOpt, nowOpt, waitOpt});
+    const QCommandLineOption machineOpt(QStringLiteral("machine"), QString(), QStringLiteral("NAME"));
+    parser.addOptions({helpOpt, rangeOpt, categoryOpt, searchOpt, formatOpt, fromOpt, toOpt, storeOpt, nowOpt, waitOpt,
+                       machineOpt});
     parser.addPositionalArgument(QStringLiteral("command"), QString());
 
     if (!parser.parse(args)) {
@@ -118,7 +126,7 @@ std::optional<Parsed> Parse(const QStringList& args, QString* error, bool* help)
         return std::nullopt;
     };
     if (exportRows) {
-        for (const auto* o : {&rangeOpt, &categoryOpt, &searchOpt, &nowOpt})
+        for (const auto* o : {&rangeOpt, &categoryOpt, &searchOpt, &nowOpt, &machineOpt})
             if (parser.isSet(*o))
                 return notFor(*o);
     } else {
@@ -195,6 +203,11 @@ std::optional<Parsed> Parse(const QStringList& args, QString* error, bool* help)
         p.waitSeconds = seconds;
     }
     p.store = parser.isSet(storeOpt) ? parser.value(storeOpt) : DefaultStorePath();
+    p.machine = parser.value(machineOpt);
+    if (parser.isSet(machineOpt) && p.machine.isEmpty()) {
+        *error = QStringLiteral("--machine wants all, this or a machine's name");
+        return std::nullopt;
+    }
     return p;
 }
 
@@ -249,6 +262,41 @@ QString PreparingFailure(ReadOnlyStore& store, int range)
                           "today and the recent weeks answer now, try this range again later")
         .arg(RangeName(range))
         .arg(int(store.Reports().PreparedShare() * 100));
+}
+
+// Reads the sharing settings kept beside the store and chooses the machines of
+// --machine; prints why not and gives false when it cannot.
+bool ChooseMachines(const Parsed& p, MachineSet& set, HourwiseReports& reports)
+{
+    PrefsEnv env;
+    env.folder = QFileInfo(p.store).absolutePath();
+    BPrefs prefs(env);
+    const SharingSettings s = ReadSharingSettings(prefs);
+    if (!s.enabled || s.folder.isEmpty()) {
+        if (p.machine == QLatin1String("this"))
+            return true;
+        PrintError(QStringLiteral("--machine %1: sharing with your other machines is off (File > Share with My Other "
+                                  "Machines... in the window)")
+                       .arg(p.machine));
+        return false;
+    }
+    set.SetFolder(s.folder, s.id, s.name);
+    set.Scan();
+    QString error;
+    const auto choice = set.Resolve(p.machine, &error);
+    if (!choice) {
+        PrintError(QStringLiteral("--machine: %1").arg(error));
+        return false;
+    }
+    set.SetChoice(*choice);
+    reports.SetMachines(&set);
+    if (set.Merging()) {
+        if (!set.FolderError().isEmpty())
+            PrintError(set.FolderError());
+        for (const SkippedFile& f : set.Skipped())
+            PrintError(QStringLiteral("not counted: %1 (%2)").arg(f.fileName, f.reason));
+    }
+    return true;
 }
 
 } // namespace
@@ -308,6 +356,10 @@ int RunCommandLine(int argc, char** argv)
         PrintError(error);
         return kFailed;
     }
+
+    MachineSet machines(clock);
+    if (!p.machine.isEmpty() && !ChooseMachines(p, machines, store->Reports()))
+        return kBadArgument;
 
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     bool written = true;

@@ -26,6 +26,9 @@ const QList<MenuBar1::Entry>& MenuBar1::Tree()
         {"FileResumeRecording", "&Resume Recording", "", "FileMenu", K::Command},
         {"FileForget", "&Forget...", "", "FileMenu", K::Command},
         {"UntitledFile0", "-", "", "FileMenu", K::Separator},
+        {"FileShareWithMyOtherMachines", "Share with My Other &Machines...", "", "FileMenu", K::Command},
+        {"FileShareSnapshotNow", "Share a &Snapshot Now", "Ctrl+Shift+S", "FileMenu", K::Command},
+        {"UntitledFile3", "-", "", "FileMenu", K::Separator},
         {"FileStartAtLogin", "Start at &Log-in", "", "FileMenu", K::Slot},
         {"UntitledFile1", "-", "", "FileMenu", K::Separator},
         {"FileQuit", "&Quit", "Ctrl+Q", "FileMenu", K::Command},
@@ -98,7 +101,7 @@ MenuBar1::MenuBar1(const QString& siteName, QObject* parent) : QObject(parent)
         if (name == QLatin1String("HelpHourwrightHelp"))
             keys << QKeySequence(QKeySequence::HelpContents); // "?" needs Shift on most keyboards
         a->setShortcuts(keys);
-        if (e.kind == K::ViewItem)
+        if (e.kind == K::ViewItem || name == QLatin1String("FileShareWithMyOtherMachines"))
             a->setCheckable(true);
         if (name == QLatin1String("FileQuit"))
             a->setMenuRole(QAction::QuitRole);

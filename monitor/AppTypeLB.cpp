@@ -1,5 +1,7 @@
 #include "monitor/AppTypeLB.h"
 
+#include "reports/MachineSet.h"
+
 #include "platform/ProcessProbe.h"
 #include "reports/HourwiseReports.h"
 
@@ -117,13 +119,36 @@ void AppTypeLB::PreferencesAppTypes()
         auto* name = new QStandardItem(ShownAppName(it.key()));
         name->setData(it.key(), kNameRole); // the key, whatever is shown
         auto* category = new QStandardItem;
-        const QString text = CategoryDisplayName(it.value());
+        QString text = CategoryDisplayName(it.value());
         if (!text.isEmpty()) {
-            category->setText(text);
             category->setData(it.value(), kTagRole);
+            // Categories stay per machine; where another machine disagrees, this
+            // machine's one counts in the reports of several machines, and the row says so.
+            if (const QString others = OtherMachinesDisagree(it.key(), it.value()); !others.isEmpty()) {
+                text += QStringLiteral(" (%1)").arg(others);
+                const QString tip = QStringLiteral("Your other machines put %1 elsewhere (%2); this machine's category "
+                                                   "counts when you look at several machines.")
+                                        .arg(ShownAppName(it.key()), others);
+                name->setToolTip(tip);
+                category->setToolTip(tip);
+            }
+            category->setText(text);
         }
         mModel->appendRow({name, category});
     }
+}
+
+QString AppTypeLB::OtherMachinesDisagree(const QString& app, int code) const
+{
+    const MachineSet* machines = mReports ? mReports->Machines() : nullptr;
+    if (!machines || !machines->Enabled())
+        return QString();
+    QStringList differ;
+    const QMap<QString, int> others = machines->RemoteTypesOf(app);
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        if (it.value() != code)
+            differ << QStringLiteral("%1: %2").arg(it.key(), CategoryDisplayName(it.value()));
+    return differ.join(QStringLiteral(", "));
 }
 
 void AppTypeLB::RefreshIfChanged()

@@ -76,6 +76,8 @@ protected:
 
 private:
     void SetCategory(int row, int code);
+    // "laptop: Games, office: Office" for the other machines whose category differs.
+    QString OtherMachinesDisagree(const QString& app, int code) const;
 
     HourwiseReports* mReports;
     QStandardItemModel* mModel;

@@ -15,10 +15,12 @@
 #include "monitor/Artwork.h"
 #include "monitor/ColumnWidths.h"
 #include "monitor/EmptyHint.h"
+#include "monitor/MachineMenu.h"
 #include "monitor/RangeSelector.h"
 #include "prefs/BPrefs.h"
 #include "reports/DerivedTablesBuilder.h"
 #include "reports/HourwiseReports.h"
+#include "reports/MachineSet.h"
 #include "sampling/HourwiseMgr.h"
 #include "toolbar/XBarStyle.h"
 
@@ -406,6 +408,7 @@ void MonitorWnd::RefreshData()
     }
     mStaleWhileMinimized = false;
     ++mRefreshCount;
+    UpdateMachines();
     const QDateTime now = Now();
     const int range = mBar.XBRange->RowTag(mBar.XBRange->ListIndex()).toInt();
     UpdateRangeST(range);
@@ -452,7 +455,48 @@ void MonitorWnd::UpdateRangeST(int range)
         RangeSelector::CaptionFor(range, mBar.XBRange->IndexText(), Now().date(), QLocale::system());
     if (!c.title.isEmpty())
         mRangeST->setText(c.title);
-    mRangeDatesST->setText(c.dates);
+    // Which machines the figures are of, whenever it is not this one alone.
+    const bool merging = mEnv.machines && mEnv.machines->Merging();
+    mRangeDatesST->setText(merging ? c.dates + QStringLiteral(" \u2014 ") + mEnv.machines->ChoiceLabel() : c.dates);
+}
+
+void MonitorWnd::UpdateMachines()
+{
+    if (mEnv.machines && mEnv.machines->Enabled())
+        mEnv.machines->Scan();
+    if (!mMachineMenu) {
+        if (!mEnv.machines || !mEnv.machines->Enabled())
+            return;
+        mMachineMenu = new MachineMenu(
+            [this](const MachineChoice& choice) {
+                if (mEnv.chooseMachine)
+                    mEnv.chooseMachine(choice);
+                gTimelineLoad.loaded = false; // other machines, other series
+                RefreshData();
+            },
+            this);
+    }
+    // menuWidget, not menuBar: asking menuBar would make an empty bar where there is none.
+    QWidget* bar = menuWidget();
+    QMenu* view = bar ? bar->findChild<QMenu*>(QStringLiteral("ViewMenu")) : nullptr;
+    mMachineMenu->Update(view, mEnv.machines);
+    // Whose figures these are, whenever it is not this machine alone.
+    const bool merging = mEnv.machines && mEnv.machines->Merging();
+    setWindowTitle(merging ? QStringLiteral("Hourwright Monitor \u2014 ") + mEnv.machines->ChoiceLabel()
+                           : QStringLiteral("Hourwright Monitor"));
+    // The categories list marks the rows other machines file elsewhere.
+    if (mEnv.machines && mEnv.machines->TypesGeneration() != mMachineTypesSeen) {
+        mMachineTypesSeen = mEnv.machines->TypesGeneration();
+        mPrefsView->Categories()->PreferencesAppTypes();
+    }
+    // A snapshot being checked counts once it passed: look again soon, not in a minute.
+    if (mEnv.machines && mEnv.machines->Checking() && !mMachinesPending) {
+        mMachinesPending = true;
+        QTimer::singleShot(1000, this, [this] {
+            mMachinesPending = false;
+            RefreshData();
+        });
+    }
 }
 
 ProportionalTable* MonitorWnd::AppLB() const { return mAppPage->AppLB; }
@@ -479,6 +523,8 @@ void MonitorWnd::UpdateStatus()
         text = PreparingText(PreparedShare());
     else if (readError)
         text = QStringLiteral("The activity store could not be read: %1").arg(readError.message);
+    else if (mEnv.sharingStatus)
+        text = mEnv.sharingStatus();
     if (preparing) {
         mPrepareBar->setValue(int(PreparedShare() * 1000));
         // The empty list and graph say it too, with the figure of this moment.
@@ -487,8 +533,11 @@ void MonitorWnd::UpdateStatus()
         else if (mPanels->currentIndex() == Timeline)
             mTimelineView->Graph()->SetEmptyHint(PreparingText(PreparedShare()));
     }
+    // Only the line about the other machines is cut to the window's width.
+    mStatusElides = s.recording && !s.paused && !readError && !preparing;
     const bool show = !text.isEmpty();
-    mStatusST->setText(text);
+    mStatusText = text;
+    ShowStatusText();
     if (show != !mStatusST->isHidden() || preparing != !mPrepareBar->isHidden()) {
         mStatusST->setVisible(show);
         mPrepareBar->setVisible(preparing);
@@ -527,7 +576,19 @@ void MonitorWnd::UpdateMinimumWidth()
 void MonitorWnd::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    ShowStatusText();
     LayoutContent();
+}
+
+void MonitorWnd::ShowStatusText()
+{
+    // A long line about the other machines (a file name the sync tool made) is cut
+    // to the window; the whole of it is the label's tip.
+    const int room = width() - 16;
+    mStatusST->setText(mStatusElides && room >= 100
+                           ? mStatusST->fontMetrics().elidedText(mStatusText, Qt::ElideMiddle, room)
+                           : mStatusText);
+    mStatusST->setToolTip(mStatusText == mStatusST->text() ? QString() : mStatusText);
 }
 
 void MonitorWnd::closeEvent(QCloseEvent* event)

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <functional>
 #include <QPointer>
 
 class QLabel;
@@ -31,6 +32,9 @@ class HourwiseMgr;
 class HourwiseReports;
 class ProportionalTable;
 class PrivacyControls;
+class MachineMenu;
+class MachineSet;
+struct MachineChoice;
 
 struct MonitorEnv {
     HourwiseMgr* mgr = nullptr;
@@ -41,6 +45,11 @@ struct MonitorEnv {
     // is none. The window shows its progress where a report waits for it.
     DerivedTablesBuilder* builder = nullptr;
     PrivacyControls* privacy = nullptr; // null: no pause, never-record or forget here
+    // The other machines, while sharing is on: View > Machine chooses among them
+    // through chooseMachine, and sharingStatus is told in the status line.
+    MachineSet* machines = nullptr;
+    std::function<void(const MachineChoice&)> chooseMachine;
+    std::function<QString()> sharingStatus;
 };
 
 // The words the window shows where a report waits for the build.
@@ -110,6 +119,7 @@ public:
     QWidget* Content() const { return centralWidget(); }
     int RefreshCount() const { return mRefreshCount; }
     static const TimelineLoad& LastTimelineLoad();
+    MachineMenu* Machines() const { return mMachineMenu; }
 
     // Forget and Never Record for an application of the list (or none chosen).
     // The dialog is modal; it is reachable while open, for tests.
@@ -149,6 +159,9 @@ private:
     double PreparedShare() const;
     void WireBuilder();
     void WirePrivacy();
+    void ShowStatusText();
+    // Reads the shared folder again and keeps View > Machine in step with it.
+    void UpdateMachines();
     // Loads the series of the range and search shown when they are due (see ShouldReloadTimeline).
     void ReloadTimelineIfDue();
     static QList<QRect> ScreenAreas();
@@ -179,6 +192,11 @@ private:
     int mRefreshCount = 0;
     bool mStaleWhileMinimized = false;
     QPointer<ForgetDialog> mForgetDialog;
+    MachineMenu* mMachineMenu = nullptr;
+    bool mMachinesPending = false;
+    int mMachineTypesSeen = 0;
+    QString mStatusText;
+    bool mStatusElides = false;
 };
 
 } // namespace hw

@@ -1,9 +1,13 @@
 #include "reports/HourwiseReports.h"
 
 #include "reports/DerivedTables.h"
+#include "reports/MachineSet.h"
+#include "reports/ReadOnlyStore.h"
 #include "reports/RangeCondition.h"
 #include "sampling/DebugLog.h"
 #include "sampling/HourwiseMgr.h"
+
+#include <future>
 
 namespace hw {
 
@@ -99,6 +103,58 @@ SqlFragment HourwiseReports::BoundedApplicationQuery(int range, const QString& s
 QMap<QString, AppStats> HourwiseReports::ApplicationLines(int range, const QString& search)
 {
     mReadError = {};
+    if (mMachines && mMachines->Merging())
+        return MergedApplicationLines(range, search);
+    return LocalApplicationLines(range, search);
+}
+
+QMap<QString, AppStats> HourwiseReports::MergedApplicationLines(int range, const QString& search)
+{
+    // Every snapshot has a connection of its own: they are read side by side, this
+    // store on this thread meanwhile (its live samples belong to this thread).
+    const std::vector<SnapshotMachine*> machines = mMachines->Selected();
+    std::vector<std::future<QMap<QString, AppStats>>> reads;
+    const QString key = SnapshotMachine::ReadKey(range, mClock.Now().date(), search);
+    for (SnapshotMachine* m : machines) {
+        if (const auto kept = m->lines.constFind(key); kept != m->lines.constEnd()) {
+            std::promise<QMap<QString, AppStats>> known;
+            known.set_value(*kept);
+            reads.push_back(known.get_future());
+            continue;
+        }
+        reads.push_back(std::async(std::launch::async, [m, range, search, key] {
+            auto lines = m->store->Reports().ApplicationLines(range, search);
+            if (!m->store->Reports().LastReadError()) {
+                if (m->lines.size() > 64)
+                    m->lines.clear();
+                m->lines.insert(key, lines);
+            }
+            return lines;
+        }));
+    }
+    QMap<QString, AppStats> table;
+    if (mMachines->IncludesThis())
+        table = LocalApplicationLines(range, search);
+    std::vector<QMap<QString, AppStats>> lines;
+    for (auto& r : reads)
+        lines.push_back(r.get());
+    if (mReadError)
+        return {};
+    for (size_t i = 0; i < machines.size(); ++i) {
+        HourwiseReports& other = machines[i]->store->Reports();
+        // Another machine's bad copy costs that machine's lines, named in the
+        // status, never this machine's report.
+        if (other.LastReadError()) {
+            mMachines->Drop(machines[i], other.LastReadError().message);
+            continue;
+        }
+        AddLines(table, lines[i]);
+    }
+    return table;
+}
+
+QMap<QString, AppStats> HourwiseReports::LocalApplicationLines(int range, const QString& search)
+{
     QMap<QString, AppStats> table;
     const ReadPlan plan = PlanFor(range, search, std::nullopt);
     mListPreparing = plan.preparing;
@@ -206,6 +262,11 @@ int HourwiseReports::GetAppType(const QString& name, bool reload)
 {
     if (reload || !TypeList)
         TypeList.emplace();
+    if (!reload && mMachines && mMachines->Merging() && !TypeList->contains(name))
+        // Known only elsewhere: the other machine's category, without asking this
+        // store again for every such name.
+        if (const auto remote = mMachines->RemoteType(name))
+            return *remote;
     if (!TypeList->contains(name)) {
         sql::Error error;
         sql::Statement st = mMgr.Db.Prepare(QStringLiteral("SELECT type, app FROM apptypes WHERE 1 ORDER BY app"), &error);
@@ -269,7 +330,7 @@ void HourwiseReports::NoteReadError(const sql::Error& error)
     mMgr.NoteStoreError(error);
 }
 
-void HourwiseReports::LoadDataTimeline(int range, const QString& search)
+std::optional<std::vector<TimelineRow>> HourwiseReports::TimelineRows(int range, const QString& search)
 {
     mReadError = {};
     TimelineObj.SetEnvironment(range, search);
@@ -286,7 +347,67 @@ void HourwiseReports::LoadDataTimeline(int range, const QString& search)
     std::optional<SqlFragment> query;
     if (UsesDerivedTables())
         query = DerivedTables::TimelineQuery(TimelineObj.Range(), TimelineObj.Resolution(), search, mClock.Now());
-    TimelineObj.SetRecords(RunTimelineQuery(query ? *query : TimelineObj.SQLQuery()));
+    return RunTimelineQuery(query ? *query : TimelineObj.SQLQuery());
+}
+
+std::optional<std::vector<TimelineRow>> HourwiseReports::MergedTimelineRows(int range, const QString& search)
+{
+    const std::vector<SnapshotMachine*> machines = mMachines->Selected();
+    std::vector<std::future<std::optional<std::vector<TimelineRow>>>> reads;
+    const QString key = SnapshotMachine::ReadKey(range, mClock.Now().date(), search);
+    for (SnapshotMachine* m : machines) {
+        if (const auto kept = m->rows.constFind(key); kept != m->rows.constEnd()) {
+            std::promise<std::optional<std::vector<TimelineRow>>> known;
+            known.set_value(*kept);
+            reads.push_back(known.get_future());
+            continue;
+        }
+        reads.push_back(std::async(std::launch::async, [m, range, search, key] {
+            auto rows = m->store->Reports().TimelineRows(range, search);
+            if (rows) {
+                if (m->rows.size() > 64)
+                    m->rows.clear();
+                m->rows.insert(key, *rows);
+            }
+            return rows;
+        }));
+    }
+    std::vector<std::vector<TimelineRow>> parts;
+    std::optional<std::vector<TimelineRow>> local;
+    if (mMachines->IncludesThis())
+        local = TimelineRows(range, search);
+    std::vector<std::optional<std::vector<TimelineRow>>> rows;
+    for (auto& r : reads)
+        rows.push_back(r.get());
+    if (mMachines->IncludesThis()) {
+        if (!local)
+            return std::nullopt;
+        parts.push_back(std::move(*local));
+    }
+    for (size_t i = 0; i < machines.size(); ++i) {
+        if (!rows[i]) {
+            mMachines->Drop(machines[i], machines[i]->store->Reports().LastReadError().message);
+            continue;
+        }
+        parts.push_back(std::move(*rows[i]));
+    }
+    return MergeTimelineRows(parts);
+}
+
+void HourwiseReports::LoadDataTimeline(int range, const QString& search)
+{
+    if (mMachines && mMachines->Merging()) {
+        mReadError = {};
+        TimelineObj.SetEnvironment(range, search);
+        auto rows = MergedTimelineRows(range, search);
+        // The live samples are this machine's: a view of another machine alone
+        // leaves them out.
+        TimelineObj.SetFoldsLiveSamples(mMachines->IncludesThis());
+        TimelineObj.SetRecords(rows);
+        TimelineObj.SetFoldsLiveSamples(true);
+        return;
+    }
+    TimelineObj.SetRecords(TimelineRows(range, search));
 }
 
 } // namespace hw

@@ -17,6 +17,7 @@ namespace hw {
 
 class HourwiseMgr;
 class DerivedTables;
+class MachineSet;
 
 class HourwiseReports {
 public:
@@ -74,6 +75,15 @@ public:
         mDisorderRows = disorderRows;
     }
 
+    // When set and merging, both reports add up the machines it chooses (this one
+    // with its live samples, and the other machines' snapshots) instead of reading
+    // this store alone; a name this machine has no category for takes the other
+    // machines' one.
+    void SetMachines(MachineSet* machines) { mMachines = machines; }
+    MachineSet* Machines() const { return mMachines; }
+    // The timeline rows of a range and search from this store alone; nothing when
+    // the read failed (LastReadError says why).
+    std::optional<std::vector<TimelineRow>> TimelineRows(int range, const QString& search);
     // "Now" as the reports see it.
     QDateTime Now() const { return mClock.Now(); }
 
@@ -100,6 +110,10 @@ private:
 
     SqlFragment BoundedApplicationQuery(int range, const QString& search, const SqlFragment& rows) const;
     std::optional<std::vector<TimelineRow>> RunTimelineQuery(const SqlFragment& query);
+    // This store's lines with its live samples.
+    QMap<QString, AppStats> LocalApplicationLines(int range, const QString& search);
+    QMap<QString, AppStats> MergedApplicationLines(int range, const QString& search);
+    std::optional<std::vector<TimelineRow>> MergedTimelineRows(int range, const QString& search);
     // Keeps a read error for LastReadError and tells the sampling module, which stops
     // writing into a store found damaged.
     void NoteReadError(const sql::Error& error);
@@ -107,6 +121,7 @@ private:
     HourwiseMgr& mMgr;
     const Clock& mClock;
     const DerivedTables* mDerived = nullptr;
+    MachineSet* mMachines = nullptr;
     sql::Error mReadError;
     qint64 mQuickRows = kQuickRows;
     qint64 mDisorderRows = kDisorderRows;

@@ -109,7 +109,7 @@ void Timeline::SetRecords(const std::optional<std::vector<TimelineRow>>& records
         mHasRows = true;
     }
 
-    if (ActiveSession())
+    if (mFoldsLive && ActiveSession())
         FoldCurrentSegment();
 
     if (mResolution == 2) {

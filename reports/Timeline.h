@@ -51,6 +51,9 @@ public:
     // Whether the series were made from anything: a stored row in the range's buckets
     // or a live sample. Without, the graph is the empty frame.
     bool HasRows() const { return mHasRows; }
+    // Whether SetRecords adds the current segment's live samples (when the range
+    // takes it in); true but for a report of another machine alone.
+    void SetFoldsLiveSamples(bool folds) { mFoldsLive = folds; }
 
     // The filled area of one series over a plot of the given size.
     GraphShape Graph(int series, int width, int height) const;
@@ -70,6 +73,7 @@ private:
     const HourwiseMgr& mMgr;
     const Clock& mClock;
     bool mHasRows = false;
+    bool mFoldsLive = true;
 };
 
 } // namespace hw

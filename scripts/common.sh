@@ -14,7 +14,7 @@ HW_PACKAGES=(
   googletest libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox xterm imagemagick
-  procps tzdata
+  procps tzdata syncthing
   libqt6svg6 qt6-wayland desktop-file-utils appstream lintian man-db trayer
   libwayland-dev wayland-protocols plasma-wayland-protocols sway wtype foot
   kwin-wayland dbus xwayland

@@ -44,7 +44,8 @@ shoot() {
   local kv keys=""
   for kv in "$@"; do
     case "$kv" in
-      Columns*) sets+=(--set-bool "$kv") ;;
+      Columns*|ShareWith*) sets+=(--set-bool "$kv") ;;
+      Share*|Machine*) sets+=(--set-text "$kv") ;;
       never-record=*) sets+=(--never-record "${kv#never-record=}") ;;
       pause-minutes=*) sets+=(--pause-minutes "${kv#pause-minutes=}") ;;
       keys=*) keys="${kv#keys=}" ;;
@@ -58,7 +59,7 @@ shoot() {
   local win
   win="$(timeout 30 xdotool search --sync --pid "$app_pid" --onlyvisible --name 'Hourwright Monitor' | head -1)"
   [ -n "$win" ] || { echo "no window for $name" >&2; cat "$work/$name.log" >&2; exit 1; }
-  sleep 1.2
+  sleep "${shoot_wait:-1.2}"
   if [ -n "$keys" ]; then
     # Keys typed into the window first (a menu command that opens a dialog); the
     # picture is then of the window that came to the front.
@@ -117,6 +118,17 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$work/gnome-bus" ] && break; sleep 0.1; done
 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME DBUS_SESSION_BUS_ADDRESS="unix:path=$work/gnome-bus" \
   shoot gnome-no-shell xbarStyle=0 monitorWidth=640 monitorHeight=420 rangeXBar=3
+# Sharing with other machines: a second machine's snapshot in the shared folder (it files
+# one application elsewhere), and a conflict copy the sync tool kept, which is not
+# counted; All Machines in the report, the marked row in the categories list.
+"$seed" "$work/laptop" --days 7 >/dev/null
+mkdir -p "$work/shared"
+sqlite3 "$work/laptop/Hourwright Data" "UPDATE apptypes SET type = 7 WHERE app = (SELECT app FROM apptypes ORDER BY app LIMIT 1)"
+cp "$work/laptop/Hourwright Data" "$work/shared/laptop-0000000b.hourwright"
+cp "$work/laptop/Hourwright Data" "$work/shared/laptop-0000000b.sync-conflict-20260101-120000-ABCDEFG.hourwright"
+share=(ShareWithMyOtherMachines=1 "ShareFolder=$work/shared" MachineId=0000000a)
+shoot_wait=3 shoot shared-all-machines xbarStyle=0 monitorWidth=640 monitorHeight=440 rangeXBar=3 "${share[@]}" 'MachineChoice=*'
+shoot_wait=3 shoot shared-categories xbarStyle=0 monitorPanel=2 monitorWidth=640 monitorHeight=440 "${share[@]}"
 
 # The Help menu's windows (feedback form, update offer, about window) from their demo.
 "$(dirname "$0")/../tests/services/demo/screenshots.sh" "$build" "$out"

@@ -8,6 +8,7 @@
 //
 // --prepare-only gives the store already in the folder its stamp index and complete
 // summary tables, as a copy that has run for a while leaves them.
+//                 [--set-text KEY=TEXT ...]
 //
 // An existing store in the folder is left alone (the tool refuses), so it never
 // replaces anyone's data.
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--"))) {
-        std::fprintf(stderr, "usage: hw_seed_store CONFIG_DIR [--days N | --no-store] [--set KEY=INT ...] [--set-bool KEY=0|1 ...]\n");
+        std::fprintf(stderr, "usage: hw_seed_store CONFIG_DIR [--days N | --no-store] [--set KEY=INT ...] [--set-bool KEY=0|1 ...] [--set-text KEY=TEXT ...]\n");
         return 2;
     }
     const QString folder = args.takeFirst();
@@ -68,6 +69,13 @@ int main(int argc, char** argv)
             const qint64 minutes = args[i + 1].toLongLong();
             const double until = minutes > 0 ? double(QDateTime::currentMSecsSinceEpoch() + minutes * 60000) : 0.0;
             settings.push_back({QStringLiteral("recordingPausedUntil"), hw::Variant(until)});
+        } else if (args[i] == QLatin1String("--set-text")) {
+            const qsizetype eq = args[i + 1].indexOf(QLatin1Char('='));
+            if (eq <= 0) {
+                std::fprintf(stderr, "--set-text wants KEY=TEXT, got %s\n", qPrintable(args[i + 1]));
+                return 2;
+            }
+            settings.push_back({args[i + 1].left(eq), hw::Variant(args[i + 1].mid(eq + 1))});
         } else if (args[i] == QLatin1String("--set") || args[i] == QLatin1String("--set-bool")) {
             const QStringList kv = args[i + 1].split(QLatin1Char('='));
             bool ok = false;

@@ -3,7 +3,11 @@
 // store and a recording copy alone.
 
 #include "platform/ProcessProbe.h"
+#include "app/MachineSharing.h"
 #include "platform/PrivateFile.h"
+#include "platform/StoreSnapshot.h"
+#include "prefs/BPrefs.h"
+#include "reports/MachineSet.h"
 #include "reports/DerivedTables.h"
 #include "reports/ReadOnlyStore.h"
 #include "reports/ReportExport.h"
@@ -22,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -889,6 +894,78 @@ TEST_F(CommandLineTest, AnOlderLargeStoreAnswersRecentRangesAndSaysTheRestIsBein
     EXPECT_EQ(mondays.status, 0) << mondays.err.toStdString();
     const auto mondayLines = plain.ApplicationLines(kMondays, QString());
     EXPECT_EQ(ReadCsv(mondays.out).size(), mondayLines.size() + 2);
+}
+
+} // namespace
+} // namespace hw::test
+
+namespace hw::test {
+namespace {
+
+TEST_F(CommandLineTest, MachineAllAddsTheSnapshotsOfTheSharedFolder)
+{
+    const QStringList base{QStringLiteral("report"), QStringLiteral("--range"), QStringLiteral("this-year"),
+                           QStringLiteral("--now"), kNowArg, QStringLiteral("--format"), QStringLiteral("json")};
+    // Sharing off: only "this" is understood, as a plain report.
+    CliResult r = RunCli(Config(), base + QStringList{QStringLiteral("--machine"), QStringLiteral("all")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QLatin1String("sharing with your other machines is off"))) << r.err.toStdString();
+    const CliResult plain = RunCli(Config(), base);
+    ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+    r = RunCli(Config(), base + QStringList{QStringLiteral("--machine"), QStringLiteral("this")});
+    EXPECT_EQ(r.out, plain.out);
+
+    // Sharing on, with another machine's snapshot and a conflict copy of it.
+    const QString shared = dir.path() + QStringLiteral("/Shared");
+    const QString other = dir.path() + QStringLiteral("/laptop");
+    QDir().mkpath(shared);
+    QDir().mkpath(other);
+    {
+        BPrefs prefs(PrefsEnv{dir.path(), {}, {}});
+        prefs.Value(sharingkeys::kEnabled, true);
+        prefs.Value(sharingkeys::kFolder, shared);
+        prefs.Value(sharingkeys::kMachineId, QStringLiteral("0000000a"));
+        ASSERT_TRUE(prefs.Save());
+    }
+    {
+        HourwiseEnv env;
+        env.dataFolder = other;
+        env.versionText = QStringLiteral("test");
+        HourwiseMgr laptop(env);
+        laptop.Init();
+        FillProcesses(laptop.Db, 300, QStringLiteral("2008-03-12 10:00:00"));
+        laptop.CleanUp();
+    }
+    ASSERT_TRUE(WriteStoreSnapshot(QDir(other).filePath(QLatin1String(kDataFileName)),
+                                   shared + QStringLiteral("/laptop-0000000b.hourwright"))
+                    .ok);
+    ASSERT_TRUE(QFile::copy(shared + QStringLiteral("/laptop-0000000b.hourwright"),
+                            shared + QStringLiteral("/laptop-0000000b.sync-conflict-20080312-100000-XYZ.hourwright")));
+
+    MachineSet set(clock);
+    set.SetFolder(shared, QStringLiteral("0000000a"), QSysInfo::machineHostName());
+    set.Scan();
+    set.SetChoice({MachineChoice::All, {}});
+    QString error;
+    auto store = ReadOnlyStore::Open(StorePath(), clock, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    store->Reports().SetMachines(&set);
+    const ReportRun want = RunReport(store->Reports(), kThisYear, 0, QString());
+    ASSERT_GT(want.totals.ActiveSeconds, Expected(kThisYear).totals.ActiveSeconds);
+
+    r = RunCli(Config(), base + QStringList{QStringLiteral("--machine"), QStringLiteral("all")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, FormatReport(want, ExportFormat::Json));
+    EXPECT_TRUE(r.err.contains(QLatin1String("sync-conflict"))) << r.err.toStdString(); // named, not counted
+
+    r = RunCli(Config(), base + QStringList{QStringLiteral("--machine"), QStringLiteral("laptop")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    set.SetChoice({MachineChoice::One, QStringLiteral("laptop-0000000b")});
+    EXPECT_EQ(r.out, FormatReport(RunReport(store->Reports(), kThisYear, 0, QString()), ExportFormat::Json));
+
+    r = RunCli(Config(), base + QStringList{QStringLiteral("--machine"), QStringLiteral("nowhere")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QLatin1String("laptop"))) << r.err.toStdString(); // the machines there are
 }
 
 } // namespace

@@ -80,7 +80,9 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
                  {"ColumnsOther", "Other Device", ""},       {"TimelineAllUserActivity", "All User Activity", ""},
                  {"ViewUpdateNow", "Update Now", "Ctrl+R"},  {"WindowMinimize", "Mi&nimize", "Ctrl+M"},
                  {"WindowMonitor", "Monitor", "Ctrl+I"},     {"HelpHourwrightHelp", "Hourwright Help", "Ctrl+?"},
-                 {"HelpFeedback", "Hourwright Feedback...", ""}, {"HelpAbout", "About Hourwright", ""}};
+                 {"HelpFeedback", "Hourwright Feedback...", ""}, {"HelpAbout", "About Hourwright", ""},
+                 {"FileShareWithMyOtherMachines", "Share with My Other &Machines...", ""},
+                 {"FileShareSnapshotNow", "Share a &Snapshot Now", "Ctrl+Shift+S"}};
     for (const auto& i : items) {
         QAction* a = app->Menus().Item(QString::fromLatin1(i.name));
         ASSERT_NE(a, nullptr) << i.name;
@@ -89,7 +91,7 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
     }
     EXPECT_EQ(app->Menus().Item(QStringLiteral("HelpBrackenholt"))->text(), QString::fromUtf8(hw::vendor::kSiteName));
     EXPECT_EQ(app->Menus().Item(QStringLiteral("FileQuit"))->menuRole(), QAction::QuitRole);
-    EXPECT_EQ(app->Menus().CommandNames().size(), 35);
+    EXPECT_EQ(app->Menus().CommandNames().size(), 37);
 
     std::unique_ptr<QMenuBar> bar(app->Menus().CreateMenuBar(nullptr));
     QStringList menus;
@@ -116,7 +118,8 @@ TEST_F(MenuCommandsTest, TreeHoldsEveryItemWithItsTextAndShortcut)
     for (QAction* a : withSlot->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions())
         file << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(file, (QStringList{"&Close", "&Export Report...", "-", "&Pause Recording", "&Resume Recording",
-                                 "&Forget...", "-", "Start at Log-in", "-", "&Quit"}));
+                                 "&Forget...", "-",
+                                 "Share with My Other &Machines...", "Share a &Snapshot Now", "-", "Start at Log-in", "-", "&Quit"}));
     QStringList pause;
     for (QAction* a : withSlot->findChild<QMenu*>(QStringLiteral("FilePauseRecording"))->actions())
         pause << a->text();
