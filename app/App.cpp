@@ -87,6 +87,8 @@ void App::OpenReports()
         share->setChecked(mSharing->Enabled());
     if (QAction* now = mMenus->Item(QStringLiteral("FileShareSnapshotNow")))
         now->setEnabled(mSharing->Enabled());
+    // A forgotten row must not live on in the copy other machines read.
+    connect(mPrivacy.get(), &PrivacyControls::StoreChanged, mSharing.get(), &MachineSharing::RefreshAfterForget);
 
     // An older store gets its stamp index and summary tables built by a worker
     // thread; until they are complete the window reads what is fast and shows the

@@ -129,6 +129,16 @@ bool MachineSharing::SnapshotNow()
     return mWriter.Start(mMgr.DataFilePath(), SnapshotPath());
 }
 
+void MachineSharing::RefreshAfterForget()
+{
+    if (!Enabled())
+        return;
+    if (mWriter.Running())
+        mRefreshPending = true;
+    else
+        SnapshotNow();
+}
+
 void MachineSharing::CheckHourly()
 {
     if (!Enabled() || mWriter.Running())
@@ -142,6 +152,8 @@ void MachineSharing::SnapshotAtQuit()
 {
     if (!Enabled())
         return;
+    // The copy below is taken after any forget, so no second one may start.
+    mRefreshPending = false;
     mWriter.Wait();
     // The store is closed by now: no writer, so the copy goes in one pass.
     SnapshotOptions options;
@@ -160,6 +172,10 @@ void MachineSharing::Done(const SnapshotResult& r)
         DebugMsg(QStringLiteral("No snapshot for the shared folder: %1").arg(r.error));
     }
     emit SnapshotFinished(r);
+    if (mRefreshPending) {
+        mRefreshPending = false;
+        SnapshotNow();
+    }
 }
 
 QString MachineSharing::StatusText() const

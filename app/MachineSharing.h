@@ -59,6 +59,9 @@ public:
 
     // Starts a snapshot now; false when sharing is off or one is running.
     bool SnapshotNow();
+    // After rows were forgotten: the shared copy must lose them too, so a snapshot
+    // starts now, or once more after the running one, which may have read them.
+    void RefreshAfterForget();
     // At quit, after the store is closed: the last snapshot, written before the
     // program ends (waits for one that is running).
     void SnapshotAtQuit();
@@ -94,6 +97,7 @@ private:
     qint64 mLastSnapshotMs = 0; // monotonic; 0: none in this run
     qint64 mRowIdAtSnapshot = -1;
     qint64 mRowIdStarted = -1;
+    bool mRefreshPending = false; // a forget came while a snapshot ran
     const Clock& mClock;
 };
 

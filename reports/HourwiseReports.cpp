@@ -336,14 +336,11 @@ std::optional<std::vector<TimelineRow>> HourwiseReports::TimelineRows(int range,
     TimelineObj.SetEnvironment(range, search);
     const ReadPlan plan = PlanFor(TimelineObj.Range(), search, TimelineObj.Resolution());
     mTimelinePreparing = plan.preparing;
-    if (plan.preparing) {
-        TimelineObj.SetRecords(std::nullopt);
-        return;
-    }
-    if (plan.bounded) {
-        TimelineObj.SetRecords(RunTimelineQuery(TimelineObj.SQLQuery(plan.Rows())));
-        return;
-    }
+    // A range that waits for the build reads nothing yet (TimelinePreparing says why).
+    if (plan.preparing)
+        return std::nullopt;
+    if (plan.bounded)
+        return RunTimelineQuery(TimelineObj.SQLQuery(plan.Rows()));
     std::optional<SqlFragment> query;
     if (UsesDerivedTables())
         query = DerivedTables::TimelineQuery(TimelineObj.Range(), TimelineObj.Resolution(), search, mClock.Now());

@@ -150,5 +150,35 @@ TEST_F(MachineSharingTest, AFailedSnapshotIsTold)
     EXPECT_TRUE(sharing->StatusText().contains(QLatin1String("does not exist"))) << sharing->StatusText().toStdString();
 }
 
+// Forgotten rows must leave the shared copy too: a forget starts a snapshot, and one
+// that comes while a snapshot runs (which may have read the rows) gets one more.
+TEST_F(MachineSharingTest, AForgetIsFollowedByAFreshSnapshot)
+{
+    sharing->RefreshAfterForget();
+    EXPECT_FALSE(sharing->Writer().Running()) << "sharing is off";
+
+    sharing->Configure(true, shared);
+    Finish();
+    AddRow();
+    ASSERT_TRUE(sharing->SnapshotNow());
+    mgr->DbWriteMutex(QStringLiteral("DELETE FROM processes WHERE app = 'Editor'"), {});
+    sharing->RefreshAfterForget();
+    sharing->Writer().Wait();
+    ASSERT_TRUE(sharing->Writer().Running()) << "no snapshot followed the forget";
+    ASSERT_TRUE(Finish());
+    EXPECT_FALSE(sharing->Writer().Running()) << "one forget, one more snapshot";
+
+    sql::Database copy;
+    ASSERT_FALSE(copy.OpenReadOnly(sharing->SnapshotPath()));
+    sql::Statement st = copy.Prepare(QStringLiteral("SELECT COUNT(*) FROM processes WHERE app = 'Editor'"));
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.Int(0), 0);
+
+    // With no snapshot running, the forget starts one at once.
+    sharing->RefreshAfterForget();
+    EXPECT_TRUE(sharing->Writer().Running());
+    EXPECT_TRUE(Finish());
+}
+
 } // namespace
 } // namespace hw::test
