@@ -527,6 +527,8 @@ void MonitorWnd::UpdateStatus()
         text = mEnv.sharingStatus();
     if (preparing) {
         mPrepareBar->setValue(int(PreparedShare() * 1000));
+        // The bar repaints by itself only after a change of several pixels.
+        mPrepareBar->update();
         // The empty list and graph say it too, with the figure of this moment.
         if (mPanels->currentIndex() == Applications)
             mAppPage->AppLB->SetEmptyHint(PreparingText(PreparedShare()));
