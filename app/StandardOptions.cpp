@@ -65,16 +65,11 @@ const char kHelp[] =
     "  search field does (% and _ act as wildcards).\n"
     "\n"
     "Exit status: 0 done; 1 the store could not be read (missing, damaged, or kept\n"
-    "busy by another program), the output could not be written, no window could
-"
-    "open, or no running copy answered a privacy command; 2 a bad argument; 3 the
-"
-    "range reaches back over a store of an older version whose reports the running
-"
-    "copy is still preparing (the message says how far; today and the recent weeks
-"
-    "answer at once).
-";
+    "busy by another program), the output could not be written, no window could\n"
+    "open, or no running copy answered a privacy command; 2 a bad argument; 3 the\n"
+    "range reaches back over a store of an older version whose reports the running\n"
+    "copy is still preparing (the message says how far; today and the recent weeks\n"
+    "answer at once).\n";
 
 const char kUsage[] = "Usage: hourwright [--help | --version | COMMAND [OPTIONS]]; try 'hourwright --help'.\n";
 
