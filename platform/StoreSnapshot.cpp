@@ -1,5 +1,7 @@
 #include "platform/StoreSnapshot.h"
 
+#include "platform/BackgroundThread.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -173,6 +175,7 @@ bool SnapshotWriter::Start(const QString& storePath, const QString& targetPath, 
     mRunning = true;
     mDone = false;
     mThread = std::thread([this, storePath, targetPath, options] {
+        MakeThisThreadBackground();
         mResult = WriteStoreSnapshot(storePath, targetPath, options);
         mDone = true;
         QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #include "reports/MachineSet.h"
 
+#include "platform/BackgroundThread.h"
 #include "platform/StoreSnapshot.h"
 #include "reports/ReadOnlyStore.h"
 #include "sampling/ActivityStore.h"
@@ -282,6 +283,7 @@ void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine)
     Check* c = check.get();
     const QString path = c->machine->path;
     c->thread = std::thread([c, path] {
+        MakeThisThreadBackground();
         c->problem = CheckFile(path);
         c->done = true;
     });

@@ -132,11 +132,22 @@ int main(int argc, char** argv)
         heartbeat.start();
         writer.Start(storePath, shared + QLatin1Char('/') + SnapshotFileName(QStringLiteral("m1"), QStringLiteral("00000001")));
         loop.exec();
-        const qint64 seconds = total.elapsed() / 1000;
+        const qint64 totalMs = total.elapsed();
+        const qint64 seconds = totalMs / 1000;
         std::printf("snapshot of ten years: %s, %.2f s, %.1f MiB written, %d restarts, longest event-loop wait %lld ms, "
                     "heartbeats %lld of %lld (lost %lld)\n",
                     result.ok ? "ok" : qPrintable(result.error), result.ms / 1000.0, result.bytes / 1048576.0,
                     result.restarts, longest, beats, seconds, std::max<qint64>(0, seconds - beats));
+        // The same timer as long again with no snapshot: what the machine's load alone
+        // does to the event loop, the floor the figure above is read against.
+        longest = 0;
+        QTimer end;
+        end.setSingleShot(true);
+        QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+        end.start(int(std::max<qint64>(1000, totalMs)));
+        since.restart();
+        loop.exec();
+        std::printf("the same time without a snapshot: longest event-loop wait %lld ms\n", longest);
     }
     // Four more machines: copies of the same history under other ids.
     for (int n = 2; n <= 5; ++n)

@@ -193,7 +193,14 @@ public:
                     == QLatin1String("true");
             },
             60000);
-        return mapped ? pid : 0;
+        if (!mapped)
+            return 0;
+        // The actor exists before the shell shows the window and gives a new window the
+        // focus: on a loaded machine that can come after a test has moved the focus
+        // elsewhere. Waiting for it here keeps the focus where the test puts it.
+        if (!WaitUntil([&] { return FocusPid() == pid; }, 15000) && !Focus(pid))
+            return 0;
+        return pid;
     }
     // Activates the window of the given PID and waits until the extension tells it.
     bool Focus(qint64 pid)

@@ -58,7 +58,8 @@ owner() {
 }
 needed=()
 while read -r lib; do
-  path="$(ldd "$build/app/hourwright" | awk -v l="$lib" '$1 == l { print $3 }')"
+  # The dynamic loader has no "=>": ldd names it by its full path.
+  path="$(ldd "$build/app/hourwright" | awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 } $1 ~ ("/" l "$") { print $1 }')"
   [ -n "$path" ] || fail "ldd cannot resolve $lib"
   needed+=("$path")
 done < <(objdump -p "$build/app/hourwright" | awk '/NEEDED/ { print $2 }')
