@@ -2,7 +2,10 @@
 
 #include "platform/ProcessProbe.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <utility>
 
 namespace hw {
 
@@ -53,19 +56,33 @@ QVariant AppListModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
+namespace {
+QStringList Padded(const QStringList& cells)
+{
+    QStringList row = cells.mid(0, AppListModel::kColumns);
+    while (row.size() < AppListModel::kColumns)
+        row << QString();
+    return row;
+}
+} // namespace
+
 void AppListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= kColumns)
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::stable_sort(mRows.begin(), mRows.end(), [&](const QStringList& a, const QStringList& b) {
+    const auto before = [&](const QStringList& a, const QStringList& b) {
         const QString& x = column < a.size() ? a[column] : QString();
         const QString& y = column < b.size() ? b[column] : QString();
         // Figures compare as numbers (a share of 12.0 is above 3.5); a text that is no
         // number counts as 0, as it paints.
         const int c = column == 0 ? x.localeAwareCompare(y) : Compare(x.toDouble(), y.toDouble());
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    };
+    // Rows already in order stay as they are: a new layout repaints the whole list.
+    if (std::is_sorted(mRows.begin(), mRows.end(), before))
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::stable_sort(mRows.begin(), mRows.end(), before);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -74,13 +91,13 @@ void AppListModel::Hide()
     if (mResetting)
         return;
     mResetting = true;
-    beginResetModel();
+    mPending.clear();
 }
 
 void AppListModel::DeleteAllRows()
 {
     if (mResetting) {
-        mRows.clear();
+        mPending.clear();
         return;
     }
     beginResetModel();
@@ -90,15 +107,12 @@ void AppListModel::DeleteAllRows()
 
 void AppListModel::AddRow(const QStringList& cells)
 {
-    QStringList row = cells.mid(0, kColumns);
-    while (row.size() < kColumns)
-        row << QString();
     if (mResetting) {
-        mRows << row;
+        mPending << Padded(cells);
         return;
     }
     beginInsertRows({}, int(mRows.size()), int(mRows.size()));
-    mRows << row;
+    mRows << Padded(cells);
     endInsertRows();
 }
 
@@ -107,20 +121,56 @@ void AppListModel::Show()
     if (!mResetting)
         return;
     mResetting = false;
-    endResetModel();
+    Replace(std::exchange(mPending, {}));
+}
+
+void AppListModel::Replace(QList<QStringList> rows)
+{
+    // The same applications as shown (the minute's refresh, mostly): each keeps its
+    // place and only the rows whose figures moved are told, so the view repaints
+    // those and the selection stays. Anything else is a new list.
+    QHash<QString, int> place;
+    for (int i = 0; i < mRows.size(); ++i)
+        place.insert(mRows[i].value(0), i);
+    bool same = place.size() == mRows.size() && rows.size() == mRows.size();
+    QList<int> at;
+    QList<bool> taken(mRows.size(), false);
+    for (int i = 0; same && i < rows.size(); ++i) {
+        const auto it = place.constFind(rows[i].value(0));
+        same = it != place.constEnd() && !taken[*it];
+        if (same) {
+            taken[*it] = true;
+            at << *it;
+        }
+    }
+    if (!same) {
+        beginResetModel();
+        mRows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        const int r = at[i];
+        if (mRows[r] == rows[i])
+            continue;
+        mRows[r] = rows[i];
+        emit dataChanged(index(r, 0), index(r, kColumns - 1));
+    }
 }
 
 void AppListModel::SetRow0(const QStringList& cells)
 {
-    beginResetModel();
-    QStringList row = cells.mid(0, kColumns);
-    while (row.size() < kColumns)
-        row << QString();
-    if (mRows.isEmpty())
+    const QStringList row = Padded(cells);
+    if (mRows.isEmpty()) {
+        beginInsertRows({}, 0, 0);
         mRows << row;
-    else
-        mRows[0] = row;
-    endResetModel();
+        endInsertRows();
+        return;
+    }
+    if (mRows[0] == row)
+        return;
+    mRows[0] = row;
+    emit dataChanged(index(0, 0), index(0, kColumns - 1));
 }
 
 } // namespace hw

@@ -25,7 +25,8 @@ public:
     // Names compare as texts, figures as numbers.
     void sort(int column, Qt::SortOrder order) override;
 
-    // AppListView: between Hide and Show the views see one reset, not a row at a time.
+    // AppListView: between Hide and Show the views see at most one reset, not a row at a
+    // time; the same applications again are only changed in place.
     void Hide() override;
     void DeleteAllRows() override;
     void AddRow(const QStringList& cells) override;
@@ -36,7 +37,11 @@ public:
     QString Cell(int row, int column) const;
 
 private:
+    // Puts rows in place of the shown ones, in as few changes as the views can follow.
+    void Replace(QList<QStringList> rows);
+
     QList<QStringList> mRows;
+    QList<QStringList> mPending; // between Hide and Show
     bool mHeadings;
     bool mResetting = false;
 };

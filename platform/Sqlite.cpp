@@ -95,6 +95,18 @@ QStringList Database::TableNames(Error* error)
 qint64 Database::LastInsertRowId() const { return mDb ? sqlite3_last_insert_rowid(mDb) : 0; }
 int Database::Changes() const { return mDb ? sqlite3_changes(mDb) : 0; }
 
+Database::Version Database::DataVersion()
+{
+    Version v;
+    if (!mDb)
+        return v;
+    v.ownChanges = sqlite3_total_changes64(mDb);
+    Statement st = Prepare(QStringLiteral("PRAGMA data_version"));
+    if (st.Next())
+        v.dataVersion = st.Int(0);
+    return v;
+}
+
 bool Database::InTransaction() const { return mDb && sqlite3_get_autocommit(mDb) == 0; }
 bool Database::IsReadOnly() const { return mDb && sqlite3_db_readonly(mDb, "main") == 1; }
 

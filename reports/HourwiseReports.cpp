@@ -163,24 +163,35 @@ QMap<QString, AppStats> HourwiseReports::LocalApplicationLines(int range, const 
     sql::Error error;
     const SqlFragment query =
         plan.bounded ? BoundedApplicationQuery(range, search, plan.Rows()) : ApplicationQuery(range, search);
-    sql::Statement st = query.Prepare(mMgr.Db, &error);
-    while (st.Next()) {
-        AppStats s;
-        s.Name = st.Text(0);
-        s.ActiveSeconds = st.Int(1);
-        s.ActiveUser = st.Int(2);
-        s.ActiveMouse = st.Int(3);
-        s.ActiveKeyboard = st.Int(4);
-        s.ActiveOther = st.Int(5);
-        s.ActiveCPU = st.Double(6);
-        table.insert(s.Name, s);
-    }
-    if (!error)
-        error = st.LastError();
-    if (error) {
-        // Part of the rows may have been read before the error: none of them is shown.
-        NoteReadError(error);
-        return {};
+    // The open window asks again every minute, mostly with nothing stored since: the
+    // same question over the same data has the same answer, and only the live samples
+    // below are new.
+    const QString key = mClock.Now().date().toString(Qt::ISODate) + QLatin1Char('|') + query.Rendered();
+    const sql::Database::Version version = mMgr.Db.DataVersion();
+    if (mStoredLines && mStoredLines->key == key && mStoredLines->version == version) {
+        table = mStoredLines->table;
+    } else {
+        mStoredLines.reset();
+        sql::Statement st = query.Prepare(mMgr.Db, &error);
+        while (st.Next()) {
+            AppStats s;
+            s.Name = st.Text(0);
+            s.ActiveSeconds = st.Int(1);
+            s.ActiveUser = st.Int(2);
+            s.ActiveMouse = st.Int(3);
+            s.ActiveKeyboard = st.Int(4);
+            s.ActiveOther = st.Int(5);
+            s.ActiveCPU = st.Double(6);
+            table.insert(s.Name, s);
+        }
+        if (!error)
+            error = st.LastError();
+        if (error) {
+            // Part of the rows may have been read before the error: none of them is shown.
+            NoteReadError(error);
+            return {};
+        }
+        mStoredLines = StoredLines{key, version, table};
     }
 
     if (!LiveFlag(range, mClock.Now().date()))
@@ -260,14 +271,22 @@ void HourwiseReports::LoadDataApplication(AppListView* list, int range, int type
 
 int HourwiseReports::GetAppType(const QString& name, bool reload)
 {
-    if (reload || !TypeList)
+    if (reload || !TypeList) {
         TypeList.emplace();
+        mTypeListVersion.reset();
+    }
     if (!reload && mMachines && mMachines->Merging() && !TypeList->contains(name))
         // Known only elsewhere: the other machine's category, without asking this
         // store again for every such name.
         if (const auto remote = mMachines->RemoteType(name))
             return *remote;
     if (!TypeList->contains(name)) {
+        // A name the table did not have when it was last read is looked for again
+        // only once something was written: a live application that has no row yet
+        // would otherwise cost a read of the whole table at every refresh.
+        const sql::Database::Version version = mMgr.Db.DataVersion();
+        if (mTypeListVersion && *mTypeListVersion == version)
+            return 6;
         sql::Error error;
         sql::Statement st = mMgr.Db.Prepare(QStringLiteral("SELECT type, app FROM apptypes WHERE 1 ORDER BY app"), &error);
         while (st.Next())
@@ -276,6 +295,8 @@ int HourwiseReports::GetAppType(const QString& name, bool reload)
             error = st.LastError();
         if (error)
             NoteReadError(error);
+        else
+            mTypeListVersion = version;
     }
     return TypeList->value(name, 6);
 }

@@ -123,6 +123,16 @@ private:
     const DerivedTables* mDerived = nullptr;
     MachineSet* mMachines = nullptr;
     sql::Error mReadError;
+    // The stored part of the latest application report, for the same question over
+    // unchanged data.
+    struct StoredLines {
+        QString key;
+        sql::Database::Version version;
+        QMap<QString, AppStats> table;
+    };
+    std::optional<StoredLines> mStoredLines;
+    // The data the category list was last read from in full.
+    std::optional<sql::Database::Version> mTypeListVersion;
     qint64 mQuickRows = kQuickRows;
     qint64 mDisorderRows = kDisorderRows;
     bool mListPreparing = false;

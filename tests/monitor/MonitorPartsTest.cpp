@@ -219,6 +219,72 @@ TEST(MonitorListModel, FillsInOneResetAndSortsByText)
     EXPECT_EQ(model.data(model.index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 }
 
+// The minute's refresh brings the same applications with new figures: the rows keep
+// their places and only those that changed are repainted, and a list already in
+// order is not laid out again.
+TEST(MonitorListModel, TheSameApplicationsAgainChangeInPlace)
+{
+    AppListModel model(true);
+    const auto fill = [&](const QList<QStringList>& rows) {
+        model.Hide();
+        model.DeleteAllRows();
+        for (const QStringList& r : rows)
+            model.AddRow(r);
+        model.Show();
+    };
+    fill({{"Mail", "300"}, {"Term", "100"}, {"Web", "200"}});
+    model.sort(1, Qt::DescendingOrder);
+    ASSERT_EQ(model.Cell(0, 0), QStringLiteral("Mail"));
+    ASSERT_EQ(model.Cell(1, 0), QStringLiteral("Web"));
+
+    int resets = 0, layouts = 0;
+    QList<int> changed;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+        EXPECT_EQ(a.row(), b.row());
+        EXPECT_EQ(a.column(), 0);
+        EXPECT_EQ(b.column(), AppListModel::kColumns - 1);
+        changed << a.row();
+    });
+    // The report's order is by name; Term gained 60 s and still comes last.
+    fill({{"Mail", "300"}, {"Term", "160"}, {"Web", "200"}});
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(changed, QList<int>{2});
+    EXPECT_EQ(model.Cell(2, 0), QStringLiteral("Term"));
+    EXPECT_EQ(model.Cell(2, 1), QStringLiteral("160"));
+
+    // Term passes Web: one new layout.
+    changed.clear();
+    fill({{"Mail", "300"}, {"Term", "260"}, {"Web", "200"}});
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(model.Cell(1, 0), QStringLiteral("Term"));
+
+    // Another set of applications is a new list.
+    fill({{"Mail", "300"}, {"Term", "260"}});
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.rowCount(), 2);
+    fill({{"Mail", "300"}, {"Chat", "260"}});
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(model.Cell(1, 0), QStringLiteral("Chat"));
+
+    // The totals strip: a row equal to the shown one tells nothing.
+    AppListModel totals(false);
+    totals.SetRow0({"Totals:", "10"});
+    int told = 0;
+    QObject::connect(&totals, &QAbstractItemModel::dataChanged, [&] { ++told; });
+    QObject::connect(&totals, &QAbstractItemModel::modelReset, [&] { ++told; });
+    totals.SetRow0({"Totals:", "10"});
+    EXPECT_EQ(told, 0);
+    totals.SetRow0({"Totals:", "70"});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(totals.Cell(0, 1), QStringLiteral("70"));
+}
+
 TEST(MonitorListModel, FiguresSortAsNumbersAndFirstShowTheLargest)
 {
     AppListModel model(true);

@@ -164,3 +164,60 @@ TEST(ReportCells, FixedWidthTexts)
 }
 
 } // namespace
+
+namespace {
+
+using namespace hw;
+using hw::test::StoredRow;
+
+class ApplicationReportAgain : public test::ReportFixture {
+protected:
+    ApplicationReportAgain() : ReportFixture(QDateTime(QDate(2009, 6, 17), QTime(14, 2, 30))) {}
+    qint64 MailToday() { return reports->ApplicationLines(kToday, QString()).value(QStringLiteral("Mail")).ActiveSeconds; }
+};
+
+// The stored part of a report is kept for the next identical question: whatever
+// changes the answer must be seen at once.
+TEST_F(ApplicationReportAgain, SeesEveryChangeOfTheAnswer)
+{
+    Insert({"Mail", QDateTime(QDate(2009, 6, 17), QTime(9, 0)), 100, 80, 40, 20, 0, 0.20});
+    ASSERT_EQ(MailToday(), 100);
+    EXPECT_EQ(MailToday(), 100);
+
+    // A row written through the same connection, as the sampling loop writes.
+    Insert({"Mail", QDateTime(QDate(2009, 6, 17), QTime(9, 5)), 50, 50, 0, 0, 0, 0.10});
+    EXPECT_EQ(MailToday(), 150);
+
+    // A row deleted by another program's connection (a forget from the command line).
+    {
+        sql::Database other;
+        ASSERT_FALSE(other.Open(dir.path() + QStringLiteral("/Hourwright Data"), false));
+        ASSERT_FALSE(other.Exec(QStringLiteral("DELETE FROM processes WHERE stamp = '2009-06-17 09:05:00'")));
+    }
+    EXPECT_EQ(MailToday(), 100);
+
+    // A live sample is added on top every time.
+    auto live = AddSample("Mail", 7, 7, 0, 7, 0, 0.10);
+    EXPECT_EQ(MailToday(), 107);
+    live->Input = {9, 0, 9, 0};
+    EXPECT_EQ(MailToday(), 109);
+
+    // The next day the same range is another question.
+    clock.Set(QDateTime(QDate(2009, 6, 18), QTime(0, 1)));
+    mgr->Mgr.clear();
+    EXPECT_EQ(MailToday(), 0);
+}
+
+// A name with no category row yet is answered "General" without rereading the whole
+// table each time, and found once its row is written.
+TEST_F(ApplicationReportAgain, ANameWithoutCategoryIsFoundOnceWritten)
+{
+    Insert({"Mail", QDateTime(QDate(2009, 6, 17), QTime(9, 0)), 100, 80, 40, 20, 0, 0.20});
+    EXPECT_EQ(reports->GetAppType(QStringLiteral("Term"), false), 6);
+    EXPECT_EQ(reports->GetAppType(QStringLiteral("Term"), false), 6);
+    Insert({"Term", QDateTime(QDate(2009, 6, 17), QTime(9, 5)), 50, 50, 0, 0, 0, 0.10});
+    ASSERT_FALSE(mgr->Db.Exec(QStringLiteral("UPDATE apptypes SET type = 3 WHERE app = 'Term'")));
+    EXPECT_EQ(reports->GetAppType(QStringLiteral("Term"), false), 3);
+}
+
+} // namespace
