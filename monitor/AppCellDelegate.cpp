@@ -114,6 +114,8 @@ QFont AppCellDelegate::FigureFont(const QStyleOptionViewItem& option, int column
     if (!mRowFont.valid || mRowFont.fontKey != key || mRowFont.widths != widths) {
         if (mRowFont.fontKey != key || mRowFont.fits.size() > 64)
             mRowFont.fits.clear();
+        if (mRowFont.fontKey != key)
+            mRowFont.wideFits.clear();
         QFont font = option.font;
         for (int c = 1; c <= 6; ++c) {
             if (widths[c] < 0)
@@ -139,11 +141,21 @@ QFont AppCellDelegate::FigureFont(const QStyleOptionViewItem& option, int column
     if (column >= 1 && column <= 6 && widths[column] >= 0) {
         // Wider than usual, and too wide for its column in the row's size: only then
         // can it need a smaller one.
-        if (mRowFont.given->horizontalAdvance(text) > mRowFont.usualWidth[column]
+        const int advance = mRowFont.given->horizontalAdvance(text);
+        if (advance > mRowFont.usualWidth[column]
             && mRowFont.fitted->horizontalAdvance(text) > widths[column] - kRightMargin - 2) {
-            const QFont fitted = FitFont(option.font, text, widths[column] - kRightMargin - 2);
-            if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
-                font = fitted;
+            // Kept by the text's width and the room for it: such a total is painted
+            // again at every refresh, and each new size of a font costs loading it.
+            // Figures of one width (their digits are as wide as each other) fit alike.
+            const quint64 wideKey = (quint64(quint32(advance)) << 32) | quint32(widths[column]);
+            auto fit = mRowFont.wideFits.constFind(wideKey);
+            if (fit == mRowFont.wideFits.constEnd()) {
+                if (mRowFont.wideFits.size() > 64)
+                    mRowFont.wideFits.clear();
+                fit = mRowFont.wideFits.insert(wideKey, FitFont(option.font, text, widths[column] - kRightMargin - 2));
+            }
+            if (QFontInfo(*fit).pointSizeF() < QFontInfo(font).pointSizeF())
+                font = *fit;
         }
     }
     return font;

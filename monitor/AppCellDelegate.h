@@ -50,6 +50,8 @@ private:
         // Usual figure and width -> its fitted font: a model reset sets the columns'
         // widths anew, and each new size of a font costs loading it.
         QHash<quint64, QFont> fits;
+        // A wider figure's width and its room -> its fitted font.
+        QHash<quint64, QFont> wideFits;
     };
     mutable RowFont mRowFont;
 };
