@@ -121,16 +121,8 @@ std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* w
         // raw events on the root window, which take nothing from anyone (no grab)
         // and say only which device did what.
         // Listening also needs the releases: which keys are held, whether a button is.
-        quint32 mask = XCB_INPUT_XI_EVENT_MASK_HIERARCHY | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS
-                       | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
-        if (probes->d->listen)
-            mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-        struct {
-            xcb_input_event_mask_t head;
-            quint32 mask;
-        } select{{XCB_INPUT_DEVICE_ALL, 1}, mask};
-        xcb_input_xi_select_events(c, probes->d->root, 1, &select.head);
         probes->ListPens();
+        probes->SelectRawEvents();
     }
     if (probes->d->listen)
         probes->SeedListening();
@@ -174,12 +166,14 @@ void X11Probes::ReadEvents(bool queuedOnly)
                 devicesChanged = true;
                 break;
             case XCB_INPUT_RAW_KEY_PRESS:
+                ++mRawEvents;
                 mKeyPressed = true;
                 if (raw->detail < mHeld.size())
                     mHeld.set(raw->detail);
                 NoteInput(raw->time);
                 break;
             case XCB_INPUT_RAW_KEY_RELEASE:
+                ++mRawEvents;
                 if (raw->detail < mHeld.size())
                     mHeld.reset(raw->detail);
                 NoteInput(raw->time);
@@ -187,6 +181,7 @@ void X11Probes::ReadEvents(bool queuedOnly)
             case XCB_INPUT_RAW_BUTTON_PRESS:
             case XCB_INPUT_RAW_MOTION:
             case XCB_INPUT_RAW_BUTTON_RELEASE:
+                ++mRawEvents;
                 // A pen is other input, not the mouse; it still ends the idle time.
                 if (mPens.contains(raw->sourceid)) {
                     mPenStale = true;
@@ -205,9 +200,32 @@ void X11Probes::ReadEvents(bool queuedOnly)
     }
     if (devicesChanged) {
         ListPens();
+        SelectRawEvents();
         // A keyboard unplugged with a key down sends no release.
         mHeldStale = mPointerStale = mPenStale = true;
     }
+}
+
+void X11Probes::SelectRawEvents()
+{
+    quint32 raw = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS
+                  | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    if (d->listen)
+        raw |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+    // Selected for every device, each raw event comes twice: from the device and from
+    // the master it feeds (its sourceid still names the device, a pen among them).
+    // The masters carry everything once; a device that feeds none (a floating pen) is
+    // selected by itself. The device list's changes are heard from every device.
+    struct Entry {
+        xcb_input_event_mask_t head;
+        quint32 mask;
+    };
+    static_assert(sizeof(Entry) == 8, "the masks follow each other on the wire");
+    std::vector<Entry> masks{{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY},
+                             {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, raw}};
+    for (quint16 id : std::as_const(mFloatingPens))
+        masks.push_back({{id, 1}, raw});
+    xcb_input_xi_select_events(d->c, d->root, quint16(masks.size()), &masks.front().head);
 }
 
 void X11Probes::Watch(quint32 window)

@@ -75,6 +75,9 @@ public:
     // How many times the probes have waited for the server since they opened (a
     // request whose answer was not there yet): the round trips of the heartbeats.
     int RoundTrips() const;
+    // How many raw input events have been read since the probes opened: each key
+    // press, release, button and motion once.
+    int RawEventsRead() const { return mRawEvents; }
 
 private:
     struct Impl;
@@ -90,6 +93,9 @@ private:
     void CollectInput(const InputCookies& cookies);
     quint64 IdOfWindow(quint32 window);
     void ListPens();
+    // Asks the server for the raw events of the masters, of floating pens, and for
+    // changes of the device list.
+    void SelectRawEvents();
     void ReadEvents(bool queuedOnly);
     void Watch(quint32 window);
     quint32 RememberOwner(quint32 window, quint32 pid);
@@ -110,6 +116,8 @@ private:
     QString mProcRoot;
     DesktopEntries mEntries;
     QList<quint16> mPens;
+    int mRawEvents = 0;
+    QList<quint16> mFloatingPens; // pens that feed no master: their raw events are asked for by id
     QHash<quint64, quint32> mWindowOf; // id -> the last window seen in front with it
     // The last front window's owner, so that /proc is read only when it changes.
     quint32 mLastWindow = 0;

@@ -392,6 +392,22 @@ TEST_P(X11ProbesTest, KeysTappedAndPointerWorkedBetweenTwoLooksAreHeardOnce)
     EXPECT_TRUE(WaitUntil([&] { return probes->PointerActiveSinceLastAsk(); }, 5000)) << "a click";
 }
 
+// A key reaches the server from a device and, through it, from the master it
+// feeds: read from both, every event would cost twice.
+TEST_P(X11ProbesTest, EachRawEventIsReadOnce)
+{
+    ASSERT_TRUE(probes->HearsInputBetweenLooks());
+    probes->BareRoundTrip();
+    probes->KeyPressedSinceLastAsk();
+    const int before = probes->RawEventsRead();
+    ASSERT_FALSE(x.Xdotool({"key", "a", "b"}).isNull());
+    EXPECT_TRUE(WaitUntil([&] { return probes->KeyPressedSinceLastAsk(); }, 5000));
+    probes->BareRoundTrip(); // the releases have arrived
+    probes->KeyPressedSinceLastAsk();
+    // Two presses, and their releases where the probes listen for them.
+    EXPECT_EQ(probes->RawEventsRead() - before, probes->Listens() ? 4 : 2);
+}
+
 } // namespace
 
 namespace {
