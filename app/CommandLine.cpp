@@ -280,7 +280,10 @@ bool ChooseMachines(const Parsed& p, MachineSet& set, HourwiseReports& reports)
                        .arg(p.machine));
         return false;
     }
+    if (p.machine == QLatin1String("this"))
+        return true;
     set.SetFolder(s.folder, s.id, s.name);
+    set.SetCheckRecord(QDir(env.folder).filePath(QLatin1String(kCheckedSnapshotsFile)));
     set.Scan();
     QString error;
     const auto choice = set.Resolve(p.machine, &error);

@@ -7,6 +7,7 @@
 #include "sampling/HourwiseMgr.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
@@ -50,6 +51,8 @@ MachineSharing::MachineSharing(BPrefs& prefs, HourwiseMgr& mgr, HourwiseReports&
 {
     // The window never waits for a check of a whole snapshot.
     mMachines->SetBackgroundChecks(true);
+    mMachines->SetCheckRecord(
+        QFileInfo(mMgr.DataFilePath()).absoluteDir().filePath(QLatin1String(kCheckedSnapshotsFile)));
     connect(&mWriter, &SnapshotWriter::Finished, this, &MachineSharing::Done);
     mTimer = new QTimer(this);
     mTimer->setInterval(kCheckMs);

@@ -1,12 +1,14 @@
 #include "reports/MachineSet.h"
 
 #include "platform/BackgroundThread.h"
+#include "platform/PrivateFile.h"
 #include "platform/StoreSnapshot.h"
 #include "reports/ReadOnlyStore.h"
 #include "sampling/ActivityStore.h"
 #include "sampling/DebugLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -18,6 +20,7 @@
 namespace hw {
 
 const char kSnapshotSuffix[] = ".hourwright";
+const char kCheckedSnapshotsFile[] = "Hourwright Snapshots Checked";
 
 namespace {
 
@@ -159,6 +162,80 @@ QString SyncToolFileReason(const QString& fileName)
 }
 
 MachineSet::MachineSet(const Clock& clock) : mClock(clock) {}
+
+void MachineSet::SetCheckRecord(const QString& path)
+{
+    if (path == mRecordPath)
+        return;
+    mRecordPath = path;
+    mPassed.reset();
+    mRecordChanged = false;
+}
+
+MachineSet::Identity MachineSet::IdentityOf(const SnapshotMachine& m)
+{
+    return Identity{m.inode, m.size, m.modified.toMSecsSinceEpoch()};
+}
+
+void MachineSet::LoadRecord()
+{
+    if (!mPassed && !mRecordPath.isEmpty()) {
+        mPassed.emplace();
+        // One line per snapshot: inode, size, time of change in ms, file name. A line
+        // that does not read so is left out, and its file is checked again.
+        QFile file(mRecordPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QList<QByteArray> f = line.split('\t');
+                bool ok[3] = {false, false, false};
+                if (f.size() != 4)
+                    continue;
+                const Identity id{f[0].toULongLong(&ok[0]), f[1].toLongLong(&ok[1]), f[2].toLongLong(&ok[2])};
+                const QString name = QString::fromUtf8(f[3]);
+                if (ok[0] && ok[1] && ok[2] && ParseSnapshotName(name))
+                    mPassed->insert(name, id);
+            }
+        }
+    }
+}
+
+bool MachineSet::PassedBefore(const SnapshotMachine& m)
+{
+    LoadRecord();
+    if (!mPassed)
+        return false;
+    const auto it = mPassed->constFind(m.fileName);
+    return it != mPassed->constEnd() && *it == IdentityOf(m) && m.inode != 0;
+}
+
+void MachineSet::NotePassed(const SnapshotMachine& m, bool passed)
+{
+    LoadRecord();
+    if (!mPassed)
+        return;
+    const auto it = mPassed->constFind(m.fileName);
+    if (passed && (it == mPassed->constEnd() || *it != IdentityOf(m))) {
+        mPassed->insert(m.fileName, IdentityOf(m));
+        mRecordChanged = true;
+    } else if (!passed && it != mPassed->constEnd()) {
+        mPassed->remove(m.fileName);
+        mRecordChanged = true;
+    }
+}
+
+void MachineSet::SaveRecord()
+{
+    if (!mRecordChanged || !mPassed)
+        return;
+    mRecordChanged = false;
+    QByteArray text;
+    for (auto it = mPassed->cbegin(); it != mPassed->cend(); ++it)
+        text += QByteArray::number(it->inode) + '\t' + QByteArray::number(it->size) + '\t'
+              + QByteArray::number(it->modifiedMs) + '\t' + it.key().toUtf8() + '\n';
+    QString error;
+    if (!WriteFileAtomically(mRecordPath, text, &error))
+        DebugMsg(QStringLiteral("The record of checked snapshots was not written: %1").arg(error));
+}
 MachineSet::~MachineSet() { mChecks.clear(); }
 
 void MachineSet::SetFolder(const QString& folder, const QString& ownId, const QString& ownName)
@@ -256,10 +333,21 @@ void MachineSet::Scan()
     // A machine whose new file is still being checked keeps counting with its last
     // good one, which stays open (the sync tool renamed the new one over it).
     for (auto& m : fresh) {
-        if (mBackground)
+        if (PassedBefore(*m)) {
+            // Unchanged since it passed: counts at once.
+            if (mBackground) {
+                auto old = std::find_if(mMachines.begin(), mMachines.end(),
+                                        [&](const auto& k) { return k->fileName == m->fileName; });
+                if (old != mMachines.end())
+                    mMachines.erase(old);
+            }
+            const QString passed;
+            OpenSnapshot(std::move(m), &passed);
+        } else if (mBackground) {
             StartCheck(std::move(m));
-        else
+        } else {
             OpenSnapshot(std::move(m));
+        }
     }
     std::sort(mMachines.begin(), mMachines.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
     // A check that ended in this scan names its file, and so does the list of files
@@ -274,10 +362,12 @@ void MachineSet::Scan()
     mSkipped = once;
     Label();
     LoadTypes();
+    SaveRecord();
 }
 
 void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine)
 {
+    ++mChecksStarted;
     auto check = std::make_unique<Check>();
     check->machine = std::move(machine);
     Check* c = check.get();
@@ -322,6 +412,7 @@ void MachineSet::OpenSnapshot(std::unique_ptr<SnapshotMachine> m, const QString*
     auto refuse = [&](const QString& reason) {
         mSkipped << SkippedFile{m->fileName, reason};
         mRefused.insert(m->fileName, Refused{m->size, m->modified, m->inode, reason});
+        NotePassed(*m, false);
     };
     if (checkResult && !checkResult->isEmpty())
         return refuse(*checkResult);
@@ -330,12 +421,14 @@ void MachineSet::OpenSnapshot(std::unique_ptr<SnapshotMachine> m, const QString*
     if (!store)
         return refuse(error);
     if (!checkResult) {
+        ++mChecksStarted;
         if (const QString problem = CheckFile(m->path); !problem.isEmpty())
             return refuse(problem);
     }
     // Grouping in memory: a temporary file per report would cost more than the query.
     store->Db().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     mRefused.remove(m->fileName);
+    NotePassed(*m, true);
     m->store = std::move(store);
     mMachines.push_back(std::move(m));
 }
@@ -433,6 +526,8 @@ void MachineSet::Drop(SnapshotMachine* machine, const QString& reason)
     DebugMsg(QStringLiteral("%1: %2").arg(machine->fileName, reason));
     mSkipped << SkippedFile{machine->fileName, reason};
     mRefused.insert(machine->fileName, Refused{machine->size, machine->modified, machine->inode, reason});
+    NotePassed(*machine, false);
+    SaveRecord();
     auto it = std::find_if(mMachines.begin(), mMachines.end(), [&](const auto& m) { return m.get() == machine; });
     if (it != mMachines.end())
         mMachines.erase(it);

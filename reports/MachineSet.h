@@ -30,6 +30,8 @@ class ReadOnlyStore;
 // hexadecimal digits from a random value the machine keeps, so two machines with
 // one host name never write the same file.
 extern const char kSnapshotSuffix[];
+// Beside the activity store: the snapshots that passed their check (see SetCheckRecord).
+extern const char kCheckedSnapshotsFile[];
 QString SnapshotFileName(const QString& machineName, const QString& id);
 // A new random id in the form the file names use.
 QString NewMachineId();
@@ -87,7 +89,14 @@ public:
     // it passed; Checking() tells that some are still being checked.
     void Scan();
     void SetBackgroundChecks(bool background) { mBackground = background; }
+    // A file that remembers the snapshots that passed their check, by name, inode, size
+    // and time of change: one that is still the same file is not read whole again (a
+    // command-line report would otherwise check every snapshot at every run, seconds
+    // each). Empty: nothing is remembered.
+    void SetCheckRecord(const QString& path);
     int Checking() const { return int(mChecks.size()); }
+    // How many whole-file checks were started since this set was made.
+    int ChecksStarted() const { return mChecksStarted; }
     const std::vector<std::unique_ptr<SnapshotMachine>>& Machines() const { return mMachines; }
     const QList<SkippedFile>& Skipped() const { return mSkipped; }
     // Why the folder could not be read at all; empty when it could.
@@ -127,6 +136,17 @@ private:
     void CollectChecks(const QStringList& present);
     void LoadTypes();
     void Label();
+    struct Identity {
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    static Identity IdentityOf(const SnapshotMachine& m);
+    void LoadRecord();
+    bool PassedBefore(const SnapshotMachine& m);
+    void NotePassed(const SnapshotMachine& m, bool passed);
+    void SaveRecord();
 
     const Clock& mClock;
     QString mFolder, mOwnId, mOwnName, mFolderError;
@@ -144,6 +164,10 @@ private:
     };
     QMap<QString, Refused> mRefused;
     bool mBackground = false;
+    QString mRecordPath;
+    std::optional<QHash<QString, Identity>> mPassed; // read from mRecordPath when first needed
+    bool mRecordChanged = false;
+    int mChecksStarted = 0;
     int mTypesGeneration = 0;
     std::vector<std::unique_ptr<Check>> mChecks;
 };

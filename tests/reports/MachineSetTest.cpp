@@ -9,6 +9,8 @@
 #include "reports/ReportExport.h"
 #include "support/DamagedStore.h"
 
+#include <QFileInfo>
+
 #include "MachineStores.h"
 #include "ReportFixture.h"
 
@@ -250,6 +252,61 @@ TEST_F(MachineSetTest, BackgroundChecksCountASnapshotOnceItPassed)
     EXPECT_EQ(set.Machines().size(), 1u);
     ASSERT_TRUE(settle());
     EXPECT_EQ(reports->ApplicationLines(kThisYear, QString()).value(QStringLiteral("Editor")).ActiveSeconds, before + 1000);
+}
+
+// The command line starts afresh at every run: a snapshot that passed its check and
+// is still the same file (inode, size, time of change) is not read whole again.
+TEST_F(MachineSetTest, ACheckedSnapshotIsNotCheckedAgainUntilItChanges)
+{
+    const QString record = dir.path() + QStringLiteral("/checked");
+    const QString laptop = shared + QStringLiteral("/laptop-0000000b.hourwright");
+    AddMachine(QStringLiteral("laptop"), QStringLiteral("0000000b"), MachineRows(1));
+    const auto scan = [&](bool background = false) {
+        auto s = std::make_unique<MachineSet>(clock);
+        s->SetFolder(shared, QStringLiteral("0000000a"), QStringLiteral("desk"));
+        s->SetCheckRecord(record);
+        s->SetBackgroundChecks(background);
+        s->Scan();
+        return s;
+    };
+    {
+        const auto first = scan();
+        EXPECT_EQ(first->Machines().size(), 1u);
+        EXPECT_EQ(first->ChecksStarted(), 1);
+    }
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\tlaptop-0000000b.hourwright\n"));
+    file.close();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(record) & others, QFile::Permissions());
+
+    // The same file: it counts at once, also for the window, which otherwise counts a
+    // snapshot only once its check on another thread has passed.
+    for (bool background : {false, true}) {
+        const auto again = scan(background);
+        EXPECT_EQ(again->Machines().size(), 1u) << background;
+        EXPECT_EQ(again->ChecksStarted(), 0) << background;
+    }
+
+    // Damaged and so changed: checked again, refused, and gone from the record.
+    {
+        QFile f(laptop);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4096));
+        ASSERT_EQ(f.write(QByteArray(2 * 4096, 'x')), 2 * 4096);
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(laptop).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    const auto damaged = scan();
+    EXPECT_TRUE(damaged->Machines().empty());
+    ASSERT_EQ(damaged->Skipped().size(), 1);
+    EXPECT_TRUE(damaged->Skipped()[0].reason.contains(QLatin1String("damaged")))
+        << damaged->Skipped()[0].reason.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("laptop-0000000b.hourwright"));
 }
 
 TEST_F(MachineSetTest, MissingFolderLeavesThisMachine)
