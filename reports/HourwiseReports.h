@@ -91,6 +91,9 @@ public:
     // a busy store), none when it read through. A report that failed lists nothing
     // and its timeline holds no series: a failure never shows as a quiet period.
     const sql::Error& LastReadError() const { return mReadError; }
+    // Forgets the answers kept for a question asked again over unchanged data: the
+    // next report reads the store (for measurements of a first look).
+    void ForgetKeptAnswers() { mStoredLines.reset(); }
 
     AppStats AppTotals;
     std::optional<QMap<QString, int>> TypeList;

@@ -3,6 +3,7 @@
 #include "platform/BackgroundThread.h"
 #include "platform/PrivateFile.h"
 #include "platform/StoreSnapshot.h"
+#include "reports/RangeCondition.h"
 #include "reports/ReadOnlyStore.h"
 #include "sampling/ActivityStore.h"
 #include "sampling/DebugLog.h"
@@ -85,6 +86,8 @@ void MachineSet::ForgetReads()
     for (const auto& m : mMachines) {
         m->lines.clear();
         m->rows.clear();
+        if (m->store)
+            m->store->Reports().ForgetKeptAnswers();
     }
 }
 
@@ -333,18 +336,13 @@ void MachineSet::Scan()
     // A machine whose new file is still being checked keeps counting with its last
     // good one, which stays open (the sync tool renamed the new one over it).
     for (auto& m : fresh) {
-        if (PassedBefore(*m)) {
-            // Unchanged since it passed: counts at once.
-            if (mBackground) {
-                auto old = std::find_if(mMachines.begin(), mMachines.end(),
-                                        [&](const auto& k) { return k->fileName == m->fileName; });
-                if (old != mMachines.end())
-                    mMachines.erase(old);
-            }
+        if (mBackground) {
+            // Unchanged since it passed: only read ahead.
+            const bool passed = PassedBefore(*m);
+            StartCheck(std::move(m), !passed);
+        } else if (PassedBefore(*m)) {
             const QString passed;
             OpenSnapshot(std::move(m), &passed);
-        } else if (mBackground) {
-            StartCheck(std::move(m));
         } else {
             OpenSnapshot(std::move(m));
         }
@@ -365,19 +363,47 @@ void MachineSet::Scan()
     SaveRecord();
 }
 
-void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine)
+void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine, bool wholeCheck)
 {
-    ++mChecksStarted;
+    if (wholeCheck)
+        ++mChecksStarted;
     auto check = std::make_unique<Check>();
     check->machine = std::move(machine);
     Check* c = check.get();
     const QString path = c->machine->path;
-    c->thread = std::thread([c, path] {
+    const QDateTime now = mClock.Now();
+    // The machine is this thread's alone until done is set.
+    c->thread = std::thread([c, path, now, wholeCheck] {
         MakeThisThreadBackground();
-        c->problem = CheckFile(path);
+        if (wholeCheck)
+            c->problem = CheckFile(path);
+        if (c->problem.isEmpty())
+            ReadAhead(*c->machine, now);
         c->done = true;
     });
     mChecks.push_back(std::move(check));
+}
+
+void MachineSet::ReadAhead(SnapshotMachine& machine, const QDateTime& now)
+{
+    // Every range the window offers, as the window first asks for it: the first look
+    // at "All Machines" then costs what a refresh costs, not a read of every snapshot.
+    // On a store of its own, with the time fixed at the start: this thread shares
+    // neither the machine's connection nor the program's clock.
+    const FakeClock clock(now);
+    QString error;
+    const auto store = ReadOnlyStore::Open(machine.path, clock, &error, kSnapshotBusyMs);
+    if (!store)
+        return; // the reports read it when they are asked, and say what is wrong
+    store->Db().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    for (int range = kSundays; range <= kWeekends; ++range) {
+        const QString key = SnapshotMachine::ReadKey(range, now.date(), QString());
+        const auto lines = store->Reports().ApplicationLines(range, QString());
+        if (!store->Reports().LastReadError())
+            machine.lines.insert(key, lines);
+        if (const auto rows = store->Reports().TimelineRows(range, QString()))
+            machine.rows.insert(key, *rows);
+    }
 }
 
 void MachineSet::CollectChecks(const QStringList& present)

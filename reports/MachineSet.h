@@ -132,7 +132,9 @@ public:
 private:
     struct Check;
     void OpenSnapshot(std::unique_ptr<SnapshotMachine> machine, const QString* checkResult = nullptr);
-    void StartCheck(std::unique_ptr<SnapshotMachine> machine);
+    // Checks the whole file (unless it passed before) and reads ahead, on a thread.
+    void StartCheck(std::unique_ptr<SnapshotMachine> machine, bool wholeCheck = true);
+    static void ReadAhead(SnapshotMachine& machine, const QDateTime& now);
     void CollectChecks(const QStringList& present);
     void LoadTypes();
     void Label();

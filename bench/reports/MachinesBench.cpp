@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -172,48 +173,93 @@ int main(int argc, char** argv)
     set.Scan();
     std::printf("opening and checking 5 snapshots: %.2f s, %zu machines, %lld refused\n", scan.elapsed() / 1000.0,
                 set.Machines().size(), qint64(set.Skipped().size()));
+    // The window's way: each snapshot checked and every range read ahead on a thread
+    // of its own, as they arrive; unchanged ones (all of them here, after the scan
+    // above) skip the check.
+    const QString record = work + QStringLiteral("/checked");
+    QFile::remove(record);
+    set.SetCheckRecord(record);
+    set.Scan();
+    MachineSet ahead(clock);
+    ahead.SetFolder(shared, QStringLiteral("00000000"), QStringLiteral("local"));
+    ahead.SetCheckRecord(record);
+    ahead.SetBackgroundChecks(true);
+    scan.restart();
+    do {
+        ahead.Scan();
+        QThread::msleep(5);
+    } while (ahead.Checking() > 0);
+    std::printf("reading every range of 5 unchanged snapshots ahead, on their threads: %.2f s, %zu machines\n",
+                scan.elapsed() / 1000.0, ahead.Machines().size());
     // The local store is one of the five machines: four snapshots beside it.
     set.Drop(set.Machines().back().get(), QStringLiteral("(the fifth machine is this one)"));
+    ahead.Drop(ahead.Machines().back().get(), QStringLiteral("(the fifth machine is this one)"));
     reports.SetMachines(&set);
 
     // One snapshot alone, through its own reports: what each machine adds.
     for (int r : {8, 14}) {
         SnapshotMachine* m = set.Machines().front().get();
-        const double direct = Median([&] { m->store->Reports().ApplicationLines(r, QString()); });
-        const double local = Median([&] { reports.ApplicationLines(r, QString()); });
+        const double direct = Median([&] {
+            m->store->Reports().ForgetKeptAnswers();
+            m->store->Reports().ApplicationLines(r, QString());
+        });
+        const double local = Median([&] {
+            reports.ForgetKeptAnswers();
+            reports.ApplicationLines(r, QString());
+        });
         std::printf("range %d: one snapshot's lines %.2f ms, this store's lines %.2f ms\n", r, direct, local);
     }
 
-    std::printf("\nms, median of 5; \"5 first\": every snapshot read, \"5 again\": a refresh with their answers kept\n");
-    std::printf("%-6s %8s %8s %5s %8s %5s   %8s %8s %5s %8s %5s\n", "range", "rep 1", "5 first", "ratio", "5 again",
-                "ratio", "tl 1", "5 first", "ratio", "5 again", "ratio");
-    double worst = 0, worstFirst = 0;
+    // "first": nothing read before, on either side; "ahead": the window's first look,
+    // this machine read afresh and the snapshots' answers read ahead; "again": a
+    // refresh over unchanged data, on both sides.
+    std::printf("\nms, median of 5; This Machine (1) against All Machines (5)\n");
+    std::printf("%-6s | %-44s | %-44s\n", "", "application report", "timeline");
+    std::printf("%-6s |%7s %7s %5s %7s %5s %7s %5s |%7s %7s %5s %7s %5s %7s %5s\n", "range", "1 first", "5 first",
+                "ratio", "5 ahead", "ratio", "5 again", "ratio", "1 first", "5 first", "ratio", "5 ahead", "ratio",
+                "5 again", "ratio");
+    double worst[3] = {0, 0, 0};
+    const auto ratioOf = [](double five, double one) { return five / std::max(0.05, one); };
     for (int r : kRanges) {
         NullList list;
+        double rep[5], tl[5]; // one first, five first, five ahead, one again, five again
+        reports.SetMachines(&set);
         set.SetChoice({});
-        const double one = Median([&] { reports.LoadDataApplication(&list, r, 0, QString()); });
-        const double tlOne = Median([&] { reports.LoadDataTimeline(r, QString()); });
-        set.SetChoice({MachineChoice::All, {}});
-        // First look: every snapshot read; a refresh: the snapshots' answers kept.
-        const double first = Median([&] {
-            set.ForgetReads();
+        rep[0] = Median([&] {
+            reports.ForgetKeptAnswers();
             reports.LoadDataApplication(&list, r, 0, QString());
         });
-        const double tlFirst = Median([&] {
+        rep[3] = Median([&] { reports.LoadDataApplication(&list, r, 0, QString()); });
+        tl[0] = tl[3] = Median([&] { reports.LoadDataTimeline(r, QString()); });
+        set.SetChoice({MachineChoice::All, {}});
+        rep[1] = Median([&] {
+            set.ForgetReads();
+            reports.ForgetKeptAnswers();
+            reports.LoadDataApplication(&list, r, 0, QString());
+        });
+        tl[1] = Median([&] {
             set.ForgetReads();
             reports.LoadDataTimeline(r, QString());
         });
-        const double all = Median([&] { reports.LoadDataApplication(&list, r, 0, QString()); });
-        const double tlAll = Median([&] { reports.LoadDataTimeline(r, QString()); });
-        const double ratio = all / std::max(0.05, one), tlRatio = tlAll / std::max(0.05, tlOne);
-        const double firstRatio = first / std::max(0.05, one), tlFirstRatio = tlFirst / std::max(0.05, tlOne);
-        worst = std::max({worst, ratio, tlRatio});
-        worstFirst = std::max({worstFirst, firstRatio, tlFirstRatio});
-        std::printf("%-6d %8.2f %8.2f %5.1f %8.2f %5.1f   %8.2f %8.2f %5.1f %8.2f %5.1f\n", r, one, first, firstRatio, all,
-                    ratio, tlOne, tlFirst, tlFirstRatio, tlAll, tlRatio);
+        rep[4] = Median([&] { reports.LoadDataApplication(&list, r, 0, QString()); });
+        tl[4] = Median([&] { reports.LoadDataTimeline(r, QString()); });
+        reports.SetMachines(&ahead);
+        ahead.SetChoice({MachineChoice::All, {}});
+        rep[2] = Median([&] {
+            reports.ForgetKeptAnswers();
+            reports.LoadDataApplication(&list, r, 0, QString());
+        });
+        tl[2] = Median([&] { reports.LoadDataTimeline(r, QString()); });
+        const double rr[3] = {ratioOf(rep[1], rep[0]), ratioOf(rep[2], rep[0]), ratioOf(rep[4], rep[3])};
+        const double tr[3] = {ratioOf(tl[1], tl[0]), ratioOf(tl[2], tl[0]), ratioOf(tl[4], tl[3])};
+        for (int i = 0; i < 3; ++i)
+            worst[i] = std::max({worst[i], rr[i], tr[i]});
+        std::printf("%-6d |%7.2f %7.2f %5.1f %7.2f %5.1f %7.2f %5.1f |%7.2f %7.2f %5.1f %7.2f %5.1f %7.2f %5.1f\n", r,
+                    rep[0], rep[1], rr[0], rep[2], rr[1], rep[4], rr[2], tl[0], tl[1], tr[0], tl[2], tr[1], tl[4], tr[2]);
     }
-    std::printf("worst ratio All Machines (5) / This Machine: first look %.1f, refresh %.1f (ms below 0.05 counted as 0.05)\n",
-                worstFirst, worst);
+    std::printf("worst ratio All Machines (5) / This Machine: first look with nothing read %.1f; the window's first "
+                "look, read ahead %.1f; refresh %.1f (target 5; ms below 0.05 counted as 0.05)\n",
+                worst[0], worst[1], worst[2]);
     reports.SetMachines(nullptr);
     mgr.CleanUp();
     return 0;

@@ -266,7 +266,11 @@ TEST_F(MachineSetTest, ACheckedSnapshotIsNotCheckedAgainUntilItChanges)
         s->SetFolder(shared, QStringLiteral("0000000a"), QStringLiteral("desk"));
         s->SetCheckRecord(record);
         s->SetBackgroundChecks(background);
-        s->Scan();
+        QElapsedTimer t;
+        t.start();
+        do
+            s->Scan();
+        while (s->Checking() > 0 && t.elapsed() < 60000);
         return s;
     };
     {
@@ -282,8 +286,7 @@ TEST_F(MachineSetTest, ACheckedSnapshotIsNotCheckedAgainUntilItChanges)
                                       | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(record) & others, QFile::Permissions());
 
-    // The same file: it counts at once, also for the window, which otherwise counts a
-    // snapshot only once its check on another thread has passed.
+    // The same file: no check, neither for the command line nor for the window.
     for (bool background : {false, true}) {
         const auto again = scan(background);
         EXPECT_EQ(again->Machines().size(), 1u) << background;
@@ -307,6 +310,35 @@ TEST_F(MachineSetTest, ACheckedSnapshotIsNotCheckedAgainUntilItChanges)
         << damaged->Skipped()[0].reason.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("laptop-0000000b.hourwright"));
+}
+
+// The window reads every range of a snapshot ahead, on the thread that checked it:
+// the first look at "All Machines" is then as quick as a refresh, and the same.
+TEST_F(MachineSetTest, ASnapshotIsReadAheadForEveryRange)
+{
+    auto laptop = AddMachine(QStringLiteral("laptop"), QStringLiteral("0000000b"), MachineRows(1));
+    set.SetBackgroundChecks(true);
+    QElapsedTimer t;
+    t.start();
+    do
+        set.Scan();
+    while ((set.Checking() > 0 || set.Machines().empty()) && t.elapsed() < 60000);
+    ASSERT_EQ(set.Machines().size(), 1u);
+    const SnapshotMachine& m = *set.Machines().front();
+    for (int range = kSundays; range <= kWeekends; ++range) {
+        const QString key = SnapshotMachine::ReadKey(range, kNow.date(), QString());
+        ASSERT_TRUE(m.lines.contains(key)) << range;
+        ASSERT_TRUE(m.rows.contains(key)) << range;
+        ExpectSameLines(m.lines.value(key), laptop->Reports().ApplicationLines(range, QString()));
+        const auto rows = laptop->Reports().TimelineRows(range, QString());
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(m.rows.value(key).size(), rows->size()) << range;
+    }
+    // And the merged report takes them as they are.
+    set.SetChoice({MachineChoice::All, {}});
+    QMap<QString, AppStats> want = LocalLines(kThisYear);
+    AddLines(want, laptop->Reports().ApplicationLines(kThisYear, QString()));
+    ExpectSameLines(reports->ApplicationLines(kThisYear, QString()), want);
 }
 
 TEST_F(MachineSetTest, MissingFolderLeavesThisMachine)
