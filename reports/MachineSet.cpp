@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace hw {
@@ -96,9 +97,13 @@ struct MachineSet::Check {
     std::unique_ptr<SnapshotMachine> machine;
     std::thread thread;
     std::atomic<bool> done{false};
+    // Set when nobody waits for the answer any more (a quit, another folder): the
+    // thread gives up at its next step instead of reading seconds more.
+    std::atomic<bool> stop{false};
     QString problem; // empty when the file passed
     ~Check()
     {
+        stop = true;
         if (thread.joinable())
             thread.join();
     }
@@ -106,12 +111,16 @@ struct MachineSet::Check {
 
 namespace {
 // The columns and the integrity of a file, on a connection of its own.
-QString CheckFile(const QString& path)
+int StopWhenAsked(void* stop) { return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0; }
+
+QString CheckFile(const QString& path, std::atomic<bool>* stop = nullptr)
 {
     sql::Database db;
     if (sql::Error e = db.OpenReadOnly(path))
         return e.message;
     db.Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kSnapshotBusyMs));
+    if (stop)
+        sqlite3_progress_handler(db.Handle(), 1000, StopWhenAsked, stop);
     if (const QString missing = MissingColumn(db); !missing.isEmpty())
         return QStringLiteral("made by a version whose store has no %1").arg(missing);
     if (const QString problem = IntegrityProblem(db); !problem.isEmpty())
@@ -376,15 +385,15 @@ void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine, bool whole
     c->thread = std::thread([c, path, now, wholeCheck] {
         MakeThisThreadBackground();
         if (wholeCheck)
-            c->problem = CheckFile(path);
+            c->problem = CheckFile(path, &c->stop);
         if (c->problem.isEmpty())
-            ReadAhead(*c->machine, now);
+            ReadAhead(*c->machine, now, c->stop);
         c->done = true;
     });
     mChecks.push_back(std::move(check));
 }
 
-void MachineSet::ReadAhead(SnapshotMachine& machine, const QDateTime& now)
+void MachineSet::ReadAhead(SnapshotMachine& machine, const QDateTime& now, std::atomic<bool>& stop)
 {
     // Every range the window offers, as the window first asks for it: the first look
     // at "All Machines" then costs what a refresh costs, not a read of every snapshot.
@@ -396,12 +405,14 @@ void MachineSet::ReadAhead(SnapshotMachine& machine, const QDateTime& now)
     if (!store)
         return; // the reports read it when they are asked, and say what is wrong
     store->Db().Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    for (int range = kSundays; range <= kWeekends; ++range) {
+    sqlite3_progress_handler(store->Db().Handle(), 1000, StopWhenAsked, &stop);
+    for (int range = kSundays; range <= kWeekends && !stop; ++range) {
         const QString key = SnapshotMachine::ReadKey(range, now.date(), QString());
         const auto lines = store->Reports().ApplicationLines(range, QString());
-        if (!store->Reports().LastReadError())
+        if (!store->Reports().LastReadError() && !stop)
             machine.lines.insert(key, lines);
-        if (const auto rows = store->Reports().TimelineRows(range, QString()))
+        const auto rows = store->Reports().TimelineRows(range, QString());
+        if (rows && !stop)
             machine.rows.insert(key, *rows);
     }
 }

@@ -134,7 +134,7 @@ private:
     void OpenSnapshot(std::unique_ptr<SnapshotMachine> machine, const QString* checkResult = nullptr);
     // Checks the whole file (unless it passed before) and reads ahead, on a thread.
     void StartCheck(std::unique_ptr<SnapshotMachine> machine, bool wholeCheck = true);
-    static void ReadAhead(SnapshotMachine& machine, const QDateTime& now);
+    static void ReadAhead(SnapshotMachine& machine, const QDateTime& now, std::atomic<bool>& stop);
     void CollectChecks(const QStringList& present);
     void LoadTypes();
     void Label();
