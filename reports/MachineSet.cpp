@@ -109,6 +109,22 @@ struct MachineSet::Check {
     }
 };
 
+// Every range of a snapshot that is counting already, read again for a new day on a
+// SnapshotMachine of its own (the counting one stays the reports'); its answers are
+// handed over once done is set.
+struct MachineSet::DayRead {
+    SnapshotMachine copy;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    ~DayRead()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 namespace {
 // The columns and the integrity of a file, on a connection of its own.
 int StopWhenAsked(void* stop) { return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0; }
@@ -248,12 +264,17 @@ void MachineSet::SaveRecord()
     if (!WriteFileAtomically(mRecordPath, text, &error))
         DebugMsg(QStringLiteral("The record of checked snapshots was not written: %1").arg(error));
 }
-MachineSet::~MachineSet() { mChecks.clear(); }
+MachineSet::~MachineSet()
+{
+    mChecks.clear();
+    mDayReads.clear();
+}
 
 void MachineSet::SetFolder(const QString& folder, const QString& ownId, const QString& ownName)
 {
     if (folder != mFolder || ownId != mOwnId) {
         mChecks.clear();
+        mDayReads.clear();
         mMachines.clear();
         mRefused.clear();
         mSkipped.clear();
@@ -370,6 +391,55 @@ void MachineSet::Scan()
     Label();
     LoadTypes();
     SaveRecord();
+    if (mBackground) {
+        CollectDayReads();
+        ReadNewDay();
+    }
+}
+
+void MachineSet::ReadNewDay()
+{
+    const QDateTime now = mClock.Now();
+    for (const auto& m : mMachines) {
+        if (!m->readAhead.isValid() || m->readAhead == now.date())
+            continue; // never read ahead (it came in as the command line reads), or read today
+        if (std::any_of(mDayReads.begin(), mDayReads.end(),
+                        [&](const auto& r) { return r->copy.fileName == m->fileName; }))
+            continue;
+        auto read = std::make_unique<DayRead>();
+        read->copy.path = m->path;
+        read->copy.fileName = m->fileName;
+        read->copy.inode = m->inode;
+        DayRead* r = read.get();
+        r->thread = std::thread([r, now] {
+            MakeThisThreadBackground();
+            ReadAhead(r->copy, now, r->stop);
+            r->done = true;
+        });
+        mDayReads.push_back(std::move(read));
+    }
+}
+
+void MachineSet::CollectDayReads()
+{
+    for (auto it = mDayReads.begin(); it != mDayReads.end();) {
+        DayRead& r = **it;
+        if (!r.done) {
+            ++it;
+            continue;
+        }
+        r.thread.join();
+        // The same file still counting: yesterday's answers make way for today's.
+        auto m = std::find_if(mMachines.begin(), mMachines.end(), [&](const auto& k) {
+            return k->fileName == r.copy.fileName && k->inode == r.copy.inode;
+        });
+        if (m != mMachines.end() && r.copy.readAhead.isValid()) {
+            (*m)->lines = std::move(r.copy.lines);
+            (*m)->rows = std::move(r.copy.rows);
+            (*m)->readAhead = r.copy.readAhead;
+        }
+        it = mDayReads.erase(it);
+    }
 }
 
 void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine, bool wholeCheck)
@@ -415,6 +485,8 @@ void MachineSet::ReadAhead(SnapshotMachine& machine, const QDateTime& now, std::
         if (rows && !stop)
             machine.rows.insert(key, *rows);
     }
+    if (!stop)
+        machine.readAhead = now.date();
 }
 
 void MachineSet::CollectChecks(const QStringList& present)

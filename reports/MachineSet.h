@@ -62,6 +62,8 @@ struct SnapshotMachine {
     // changes (a new file is a new SnapshotMachine).
     QHash<QString, QMap<QString, AppStats>> lines;
     QHash<QString, std::vector<TimelineRow>> rows;
+    // The day whose every range was read ahead (invalid: none yet).
+    QDate readAhead;
     static QString ReadKey(int range, const QDate& today, const QString& search);
     ~SnapshotMachine();
 };
@@ -131,6 +133,11 @@ public:
 
 private:
     struct Check;
+    struct DayRead;
+    // A new day: every kept snapshot is read ahead again, on a thread, from a copy
+    // of what it needs; the answers join it when done.
+    void ReadNewDay();
+    void CollectDayReads();
     void OpenSnapshot(std::unique_ptr<SnapshotMachine> machine, const QString* checkResult = nullptr);
     // Checks the whole file (unless it passed before) and reads ahead, on a thread.
     void StartCheck(std::unique_ptr<SnapshotMachine> machine, bool wholeCheck = true);
@@ -172,6 +179,7 @@ private:
     int mChecksStarted = 0;
     int mTypesGeneration = 0;
     std::vector<std::unique_ptr<Check>> mChecks;
+    std::vector<std::unique_ptr<DayRead>> mDayReads;
 };
 
 // The lines of several machines added up: seconds are summed, the processor load

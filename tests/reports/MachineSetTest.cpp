@@ -339,6 +339,19 @@ TEST_F(MachineSetTest, ASnapshotIsReadAheadForEveryRange)
     QMap<QString, AppStats> want = LocalLines(kThisYear);
     AddLines(want, laptop->Reports().ApplicationLines(kThisYear, QString()));
     ExpectSameLines(reports->ApplicationLines(kThisYear, QString()), want);
+
+    // A new day: read ahead again, and the day before's answers make way.
+    const QDate next = kNow.date().addDays(1);
+    clock.Set(QDateTime(next, QTime(0, 1)));
+    t.restart();
+    do
+        set.Scan();
+    while (set.Machines().front()->readAhead != next && t.elapsed() < 60000);
+    const SnapshotMachine& after = *set.Machines().front();
+    ASSERT_EQ(after.readAhead, next);
+    EXPECT_EQ(after.lines.size(), kWeekends - kSundays + 1);
+    EXPECT_TRUE(after.lines.contains(SnapshotMachine::ReadKey(kToday, next, QString())));
+    EXPECT_FALSE(after.lines.contains(SnapshotMachine::ReadKey(kToday, kNow.date(), QString())));
 }
 
 TEST_F(MachineSetTest, MissingFolderLeavesThisMachine)
