@@ -92,16 +92,23 @@ void MachineSet::ForgetReads()
     }
 }
 
-// A check on its own thread and connection; the answer is read once done is set.
-struct MachineSet::Check {
-    std::unique_ptr<SnapshotMachine> machine;
+// A thread that does one piece of work nobody waits for. Stopped (asked to give up
+// at its next step) and joined when it goes: the last member of what it works on,
+// so it goes first.
+struct MachineSet::Worker {
     std::thread thread;
     std::atomic<bool> done{false};
-    // Set when nobody waits for the answer any more (a quit, another folder): the
-    // thread gives up at its next step instead of reading seconds more.
     std::atomic<bool> stop{false};
-    QString problem; // empty when the file passed
-    ~Check()
+    template <class Work>
+    void Start(Work work)
+    {
+        thread = std::thread([this, work] {
+            MakeThisThreadBackground();
+            work(stop);
+            done = true;
+        });
+    }
+    ~Worker()
     {
         stop = true;
         if (thread.joinable())
@@ -109,20 +116,18 @@ struct MachineSet::Check {
     }
 };
 
-// Every range of a snapshot that is counting already, read again for a new day on a
-// SnapshotMachine of its own (the counting one stays the reports'); its answers are
-// handed over once done is set.
-struct MachineSet::DayRead {
+// A check on its own thread and connection; the answer is read once done is set.
+struct MachineSet::Check {
+    std::unique_ptr<SnapshotMachine> machine;
+    QString problem; // empty when the file passed
+    Worker worker;
+};
+
+// Every range of a counting snapshot, read on a SnapshotMachine of its own (the
+// counting one stays the reports'); its answers are handed over once done is set.
+struct MachineSet::ReadAhead {
     SnapshotMachine copy;
-    std::thread thread;
-    std::atomic<bool> done{false};
-    std::atomic<bool> stop{false};
-    ~DayRead()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
+    Worker worker;
 };
 
 namespace {
@@ -264,17 +269,18 @@ void MachineSet::SaveRecord()
     if (!WriteFileAtomically(mRecordPath, text, &error))
         DebugMsg(QStringLiteral("The record of checked snapshots was not written: %1").arg(error));
 }
+
 MachineSet::~MachineSet()
 {
     mChecks.clear();
-    mDayReads.clear();
+    mReadsAhead.clear();
 }
 
 void MachineSet::SetFolder(const QString& folder, const QString& ownId, const QString& ownName)
 {
     if (folder != mFolder || ownId != mOwnId) {
         mChecks.clear();
-        mDayReads.clear();
+        mReadsAhead.clear();
         mMachines.clear();
         mRefused.clear();
         mSkipped.clear();
@@ -366,13 +372,16 @@ void MachineSet::Scan()
     // A machine whose new file is still being checked keeps counting with its last
     // good one, which stays open (the sync tool renamed the new one over it).
     for (auto& m : fresh) {
-        if (mBackground) {
-            // Unchanged since it passed: only read ahead.
-            const bool passed = PassedBefore(*m);
-            StartCheck(std::move(m), !passed);
-        } else if (PassedBefore(*m)) {
+        if (PassedBefore(*m)) {
+            // Unchanged since it passed: it counts at once.
+            auto older = std::find_if(mMachines.begin(), mMachines.end(),
+                                      [&](const auto& k) { return k->fileName == m->fileName; });
+            if (older != mMachines.end())
+                mMachines.erase(older);
             const QString passed;
             OpenSnapshot(std::move(m), &passed);
+        } else if (mBackground) {
+            StartCheck(std::move(m));
         } else {
             OpenSnapshot(std::move(m));
         }
@@ -392,83 +401,17 @@ void MachineSet::Scan()
     LoadTypes();
     SaveRecord();
     if (mBackground) {
-        CollectDayReads();
-        ReadNewDay();
+        CollectReadsAhead();
+        StartReadsAhead();
     }
 }
 
-void MachineSet::ReadNewDay()
+namespace {
+// Every range the window offers, as the window first asks for it, into the machine's
+// kept answers. On a store of its own, with the time fixed at the start: the thread
+// shares neither a connection nor the program's clock.
+void ReadEveryRange(SnapshotMachine& machine, const QDateTime& now, std::atomic<bool>& stop)
 {
-    const QDateTime now = mClock.Now();
-    for (const auto& m : mMachines) {
-        if (!m->readAhead.isValid() || m->readAhead == now.date())
-            continue; // never read ahead (it came in as the command line reads), or read today
-        if (std::any_of(mDayReads.begin(), mDayReads.end(),
-                        [&](const auto& r) { return r->copy.fileName == m->fileName; }))
-            continue;
-        auto read = std::make_unique<DayRead>();
-        read->copy.path = m->path;
-        read->copy.fileName = m->fileName;
-        read->copy.inode = m->inode;
-        DayRead* r = read.get();
-        r->thread = std::thread([r, now] {
-            MakeThisThreadBackground();
-            ReadAhead(r->copy, now, r->stop);
-            r->done = true;
-        });
-        mDayReads.push_back(std::move(read));
-    }
-}
-
-void MachineSet::CollectDayReads()
-{
-    for (auto it = mDayReads.begin(); it != mDayReads.end();) {
-        DayRead& r = **it;
-        if (!r.done) {
-            ++it;
-            continue;
-        }
-        r.thread.join();
-        // The same file still counting: yesterday's answers make way for today's.
-        auto m = std::find_if(mMachines.begin(), mMachines.end(), [&](const auto& k) {
-            return k->fileName == r.copy.fileName && k->inode == r.copy.inode;
-        });
-        if (m != mMachines.end() && r.copy.readAhead.isValid()) {
-            (*m)->lines = std::move(r.copy.lines);
-            (*m)->rows = std::move(r.copy.rows);
-            (*m)->readAhead = r.copy.readAhead;
-        }
-        it = mDayReads.erase(it);
-    }
-}
-
-void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine, bool wholeCheck)
-{
-    if (wholeCheck)
-        ++mChecksStarted;
-    auto check = std::make_unique<Check>();
-    check->machine = std::move(machine);
-    Check* c = check.get();
-    const QString path = c->machine->path;
-    const QDateTime now = mClock.Now();
-    // The machine is this thread's alone until done is set.
-    c->thread = std::thread([c, path, now, wholeCheck] {
-        MakeThisThreadBackground();
-        if (wholeCheck)
-            c->problem = CheckFile(path, &c->stop);
-        if (c->problem.isEmpty())
-            ReadAhead(*c->machine, now, c->stop);
-        c->done = true;
-    });
-    mChecks.push_back(std::move(check));
-}
-
-void MachineSet::ReadAhead(SnapshotMachine& machine, const QDateTime& now, std::atomic<bool>& stop)
-{
-    // Every range the window offers, as the window first asks for it: the first look
-    // at "All Machines" then costs what a refresh costs, not a read of every snapshot.
-    // On a store of its own, with the time fixed at the start: this thread shares
-    // neither the machine's connection nor the program's clock.
     const FakeClock clock(now);
     QString error;
     const auto store = ReadOnlyStore::Open(machine.path, clock, &error, kSnapshotBusyMs);
@@ -488,16 +431,68 @@ void MachineSet::ReadAhead(SnapshotMachine& machine, const QDateTime& now, std::
     if (!stop)
         machine.readAhead = now.date();
 }
+} // namespace
+
+void MachineSet::StartReadsAhead()
+{
+    const QDateTime now = mClock.Now();
+    for (const auto& m : mMachines) {
+        if (m->readAhead == now.date()
+            || std::any_of(mReadsAhead.begin(), mReadsAhead.end(),
+                           [&](const auto& r) { return r->copy.fileName == m->fileName; }))
+            continue;
+        auto read = std::make_unique<ReadAhead>();
+        read->copy.path = m->path;
+        read->copy.fileName = m->fileName;
+        read->copy.inode = m->inode;
+        SnapshotMachine* copy = &read->copy;
+        read->worker.Start([copy, now](std::atomic<bool>& stop) { ReadEveryRange(*copy, now, stop); });
+        mReadsAhead.push_back(std::move(read));
+    }
+}
+
+void MachineSet::CollectReadsAhead()
+{
+    for (auto it = mReadsAhead.begin(); it != mReadsAhead.end();) {
+        ReadAhead& r = **it;
+        if (!r.worker.done) {
+            ++it;
+            continue;
+        }
+        r.worker.thread.join();
+        // The same file still counting: the day before's answers make way.
+        auto m = std::find_if(mMachines.begin(), mMachines.end(), [&](const auto& k) {
+            return k->fileName == r.copy.fileName && k->inode == r.copy.inode;
+        });
+        if (m != mMachines.end() && r.copy.readAhead.isValid()) {
+            (*m)->lines = std::move(r.copy.lines);
+            (*m)->rows = std::move(r.copy.rows);
+            (*m)->readAhead = r.copy.readAhead;
+        }
+        it = mReadsAhead.erase(it);
+    }
+}
+
+void MachineSet::StartCheck(std::unique_ptr<SnapshotMachine> machine)
+{
+    ++mChecksStarted;
+    auto check = std::make_unique<Check>();
+    check->machine = std::move(machine);
+    Check* c = check.get();
+    const QString path = c->machine->path;
+    c->worker.Start([c, path](std::atomic<bool>& stop) { c->problem = CheckFile(path, &stop); });
+    mChecks.push_back(std::move(check));
+}
 
 void MachineSet::CollectChecks(const QStringList& present)
 {
     for (auto it = mChecks.begin(); it != mChecks.end();) {
         Check& c = **it;
-        if (!c.done) {
+        if (!c.worker.done) {
             ++it;
             continue;
         }
-        c.thread.join();
+        c.worker.thread.join();
         std::unique_ptr<SnapshotMachine> m = std::move(c.machine);
         const QString result = c.problem;
         it = mChecks.erase(it);

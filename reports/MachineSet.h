@@ -88,7 +88,10 @@ public:
     // that is gone is dropped, an unchanged one stays open (no new check). The check
     // reads the whole file (seconds for years of history): with background set it
     // runs on a thread of its own and the snapshot counts from the first scan after
-    // it passed; Checking() tells that some are still being checked.
+    // it passed; Checking() tells that some are still being checked. With background
+    // set, every counting snapshot not yet read for today is also read ahead, range by
+    // range, on a thread of its own (ReadingAhead() tells how many are), so the first
+    // look at another machine costs what a refresh costs.
     void Scan();
     void SetBackgroundChecks(bool background) { mBackground = background; }
     // A file that remembers the snapshots that passed their check, by name, inode, size
@@ -97,6 +100,7 @@ public:
     // each). Empty: nothing is remembered.
     void SetCheckRecord(const QString& path);
     int Checking() const { return int(mChecks.size()); }
+    int ReadingAhead() const { return int(mReadsAhead.size()); }
     // How many whole-file checks were started since this set was made.
     int ChecksStarted() const { return mChecksStarted; }
     const std::vector<std::unique_ptr<SnapshotMachine>>& Machines() const { return mMachines; }
@@ -132,17 +136,16 @@ public:
     int TypesGeneration() const { return mTypesGeneration; }
 
 private:
+    struct Worker;
     struct Check;
-    struct DayRead;
-    // A new day: every kept snapshot is read ahead again, on a thread, from a copy
-    // of what it needs; the answers join it when done.
-    void ReadNewDay();
-    void CollectDayReads();
+    struct ReadAhead;
     void OpenSnapshot(std::unique_ptr<SnapshotMachine> machine, const QString* checkResult = nullptr);
-    // Checks the whole file (unless it passed before) and reads ahead, on a thread.
-    void StartCheck(std::unique_ptr<SnapshotMachine> machine, bool wholeCheck = true);
-    static void ReadAhead(SnapshotMachine& machine, const QDateTime& now, std::atomic<bool>& stop);
+    void StartCheck(std::unique_ptr<SnapshotMachine> machine);
     void CollectChecks(const QStringList& present);
+    // Reads ahead every counting snapshot not read for today (a new one, a new day),
+    // on a copy of what the thread needs; the answers join the snapshot when done.
+    void StartReadsAhead();
+    void CollectReadsAhead();
     void LoadTypes();
     void Label();
     struct Identity {
@@ -179,7 +182,7 @@ private:
     int mChecksStarted = 0;
     int mTypesGeneration = 0;
     std::vector<std::unique_ptr<Check>> mChecks;
-    std::vector<std::unique_ptr<DayRead>> mDayReads;
+    std::vector<std::unique_ptr<ReadAhead>> mReadsAhead;
 };
 
 // The lines of several machines added up: seconds are summed, the processor load

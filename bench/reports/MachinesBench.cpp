@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     do {
         ahead.Scan();
         QThread::msleep(5);
-    } while (ahead.Checking() > 0);
+    } while (ahead.Checking() > 0 || ahead.ReadingAhead() > 0);
     std::printf("reading every range of 5 unchanged snapshots ahead, on their threads: %.2f s, %zu machines\n",
                 scan.elapsed() / 1000.0, ahead.Machines().size());
     // The local store is one of the five machines: four snapshots beside it.

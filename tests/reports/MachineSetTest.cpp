@@ -286,7 +286,8 @@ TEST_F(MachineSetTest, ACheckedSnapshotIsNotCheckedAgainUntilItChanges)
                                       | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(record) & others, QFile::Permissions());
 
-    // The same file: no check, neither for the command line nor for the window.
+    // The same file: no check, neither for the command line nor for the window, and
+    // it counts at once.
     for (bool background : {false, true}) {
         const auto again = scan(background);
         EXPECT_EQ(again->Machines().size(), 1u) << background;
@@ -322,8 +323,9 @@ TEST_F(MachineSetTest, ASnapshotIsReadAheadForEveryRange)
     t.start();
     do
         set.Scan();
-    while ((set.Checking() > 0 || set.Machines().empty()) && t.elapsed() < 60000);
+    while ((set.Machines().empty() || set.Machines().front()->readAhead != kNow.date()) && t.elapsed() < 60000);
     ASSERT_EQ(set.Machines().size(), 1u);
+    EXPECT_EQ(set.ReadingAhead(), 0);
     const SnapshotMachine& m = *set.Machines().front();
     for (int range = kSundays; range <= kWeekends; ++range) {
         const QString key = SnapshotMachine::ReadKey(range, kNow.date(), QString());
