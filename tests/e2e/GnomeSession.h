@@ -97,6 +97,9 @@ public:
                               "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
             mEnv.remove(QString::fromLatin1(v));
         mEnv.insert(QStringLiteral("HOME"), home);
+        // uid 65534's login shell is nologin: a terminal that fell back on it would
+        // close at once where the caller's environment names no shell.
+        mEnv.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
         mEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRun);
         mEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         mEnv.insert(QStringLiteral("XDG_DATA_HOME"), data);
