@@ -1,6 +1,7 @@
 #include "monitor/AppCellDelegate.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <QTableView>
 #include <cmath>
 
@@ -83,82 +84,106 @@ void AppCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     const int column = index.column();
     const QString raw = index.data(Qt::DisplayRole).toString();
-    painter->setFont(option.font);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QFontMetrics fm(option.font);
-    const int baseline = r.top() + (r.height() + fm.ascent() - fm.descent()) / 2;
     if (column == 0 && mKind == Kind::List) {
         // The name is the list's own text: left, elided when the column is narrow.
+        painter->setFont(option.font);
+        const QFontMetrics fm(option.font);
+        const int baseline = r.top() + (r.height() + fm.ascent() - fm.descent()) / 2;
         const QString name = fm.elidedText(raw, Qt::ElideRight, r.width() - 2 * kRightMargin);
         painter->drawText(r.left() + kRightMargin, baseline, name);
     } else {
-        const QString text = CellDisplayText(column, raw);
-        // A narrow window gets the figure in a smaller size rather than cut or run into
-        // the next column.
-        const QFont font = FigureFont(option, column, text);
-        painter->setFont(font);
-        const QFontMetrics fitted(font);
-        painter->drawText(r.left() + r.width() - fitted.horizontalAdvance(text) - kRightMargin, baseline, text);
+        // Laid out once, then measured and drawn from that one layout: shaping the
+        // text is most of what painting a figure costs, and a refresh repaints every
+        // figure that moved.
+        QTextLayout layout;
+        const qreal width = LayOutFigure(option, column, CellDisplayText(column, raw), &layout);
+        const QFontMetrics given(option.font);
+        const int baseline = r.top() + (r.height() + given.ascent() - given.descent()) / 2;
+        const QTextLine line = layout.lineAt(0);
+        const int x = r.left() + r.width() - qRound(width) - kRightMargin;
+        layout.draw(painter, QPointF(x, baseline - line.ascent()));
     }
     painter->restore();
 }
 
-QFont AppCellDelegate::FigureFont(const QStyleOptionViewItem& option, int column, const QString& text) const
+void AppCellDelegate::UpdateRowFont(const QStyleOptionViewItem& option, const std::array<int, 7>& widths) const
+{
+    if (mRowFont.valid && mRowFont.given == option.font && mRowFont.widths == widths)
+        return;
+    const auto sampleOf = [](int c) { return c <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%"); };
+    // Fonts compared by their attributes, not by the text of their keys: building
+    // that text for every cell cost more than the rest of this check.
+    if (mRowFont.given != option.font || mRowFont.fits.size() > 64)
+        mRowFont.fits.clear();
+    if (mRowFont.given != option.font)
+        mRowFont.wideFits.clear();
+    QFont font = option.font;
+    for (int c = 1; c <= 6; ++c) {
+        if (widths[c] < 0)
+            continue;
+        const quint64 fitKey = (quint64(c <= 2) << 32) | quint32(widths[c]);
+        auto fit = mRowFont.fits.constFind(fitKey);
+        if (fit == mRowFont.fits.constEnd())
+            fit = mRowFont.fits.insert(fitKey, FitFont(option.font, sampleOf(c), widths[c] - kRightMargin - 2));
+        const QFont& fitted = *fit;
+        if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
+            font = fitted;
+    }
+    mRowFont.valid = true;
+    mRowFont.given = option.font;
+    mRowFont.widths = widths;
+    mRowFont.font = font;
+    mRowFont.pointSize = QFontInfo(font).pointSizeF();
+}
+
+qreal AppCellDelegate::LayOutFigure(const QStyleOptionViewItem& option, int column, const QString& text,
+                                    QTextLayout* layout) const
 {
     const auto* view = qobject_cast<const QTableView*>(option.widget);
     std::array<int, 7> widths{};
     for (int c = 1; c <= 6; ++c)
         widths[c] = !view ? option.rect.width() : view->isColumnHidden(c) ? -1 : view->columnWidth(c);
-    const auto sampleOf = [](int c) { return c <= 2 ? QStringLiteral("00:00:00") : QStringLiteral("100.0%"); };
-    const QString key = option.font.key();
-    if (!mRowFont.valid || mRowFont.fontKey != key || mRowFont.widths != widths) {
-        if (mRowFont.fontKey != key || mRowFont.fits.size() > 64)
-            mRowFont.fits.clear();
-        if (mRowFont.fontKey != key)
-            mRowFont.wideFits.clear();
-        QFont font = option.font;
-        for (int c = 1; c <= 6; ++c) {
-            if (widths[c] < 0)
-                continue;
-            const quint64 fitKey = (quint64(c <= 2) << 32) | quint32(widths[c]);
-            auto fit = mRowFont.fits.constFind(fitKey);
-            if (fit == mRowFont.fits.constEnd())
-                fit = mRowFont.fits.insert(fitKey, FitFont(option.font, sampleOf(c), widths[c] - kRightMargin - 2));
-            const QFont& fitted = *fit;
-            if (QFontInfo(fitted).pointSizeF() < QFontInfo(font).pointSizeF())
-                font = fitted;
+    UpdateRowFont(option, widths);
+
+    const auto layOut = [&](const QFont& font) {
+        layout->clearLayout();
+        layout->setText(text);
+        layout->setFont(font);
+        QTextOption plain;
+        plain.setWrapMode(QTextOption::NoWrap);
+        layout->setTextOption(plain);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        layout->endLayout();
+        return line.isValid() ? line.naturalTextWidth() : 0.0;
+    };
+    qreal width = layOut(mRowFont.font);
+    const int room = column >= 1 && column <= 6 ? widths[column] - kRightMargin - 2 : -1;
+    if (room >= 0 && width > room) {
+        // Too wide for its column in the row's size (a total of hundreds of hours): the
+        // row's size fits the usual figure, so only a wider one gets here. Kept by the
+        // text's width and the room for it, since each new size of a font costs
+        // loading it and figures of one width fit alike.
+        const quint64 wideKey = (quint64(quint32(std::ceil(width))) << 32) | quint32(room);
+        auto fit = mRowFont.wideFits.constFind(wideKey);
+        if (fit == mRowFont.wideFits.constEnd()) {
+            if (mRowFont.wideFits.size() > 64)
+                mRowFont.wideFits.clear();
+            fit = mRowFont.wideFits.insert(wideKey, FitFont(option.font, text, room));
         }
-        mRowFont.valid = true;
-        mRowFont.fontKey = key;
-        mRowFont.widths = widths;
-        mRowFont.font = font;
-        mRowFont.given.emplace(option.font);
-        mRowFont.fitted.emplace(font);
-        for (int c = 1; c <= 6; ++c)
-            mRowFont.usualWidth[c] = mRowFont.given->horizontalAdvance(sampleOf(c));
+        if (QFontInfo(*fit).pointSizeF() < mRowFont.pointSize)
+            width = layOut(*fit);
     }
-    QFont font = mRowFont.font;
-    if (column >= 1 && column <= 6 && widths[column] >= 0) {
-        // Wider than usual, and too wide for its column in the row's size: only then
-        // can it need a smaller one.
-        const int advance = mRowFont.given->horizontalAdvance(text);
-        if (advance > mRowFont.usualWidth[column]
-            && mRowFont.fitted->horizontalAdvance(text) > widths[column] - kRightMargin - 2) {
-            // Kept by the text's width and the room for it: such a total is painted
-            // again at every refresh, and each new size of a font costs loading it.
-            // Figures of one width (their digits are as wide as each other) fit alike.
-            const quint64 wideKey = (quint64(quint32(advance)) << 32) | quint32(widths[column]);
-            auto fit = mRowFont.wideFits.constFind(wideKey);
-            if (fit == mRowFont.wideFits.constEnd()) {
-                if (mRowFont.wideFits.size() > 64)
-                    mRowFont.wideFits.clear();
-                fit = mRowFont.wideFits.insert(wideKey, FitFont(option.font, text, widths[column] - kRightMargin - 2));
-            }
-            if (QFontInfo(*fit).pointSizeF() < QFontInfo(font).pointSizeF())
-                font = *fit;
-        }
-    }
-    return font;
+    return width;
+}
+
+QFont AppCellDelegate::FigureFont(const QStyleOptionViewItem& option, int column, const QString& text) const
+{
+    QTextLayout layout;
+    LayOutFigure(option, column, text, &layout);
+    return layout.font();
 }
 
 } // namespace hw

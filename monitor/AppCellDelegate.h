@@ -9,7 +9,8 @@
 #include <QStyledItemDelegate>
 
 #include <array>
-#include <optional>
+
+class QTextLayout;
 
 namespace hw {
 
@@ -37,16 +38,19 @@ public:
     QFont FigureFont(const QStyleOptionViewItem& option, int column, const QString& text) const;
 
 private:
+    // Lays text out in its figure font (above) and returns its width.
+    qreal LayOutFigure(const QStyleOptionViewItem& option, int column, const QString& text, QTextLayout* layout) const;
+    void UpdateRowFont(const QStyleOptionViewItem& option, const std::array<int, 7>& widths) const;
+
     Kind mKind;
     // The row's size for the usual figures, worked out once for a font and a set of
     // column widths: measuring it for every cell was most of a refresh's cost.
     struct RowFont {
         bool valid = false;
-        QString fontKey;
+        QFont given;                 // the cell's font it was worked out for
         std::array<int, 7> widths{}; // per figure column; -1 when hidden
         QFont font;
-        std::optional<QFontMetrics> given, fitted; // of the cell's font, and of font
-        std::array<int, 7> usualWidth{};           // the usual figure's width per column, in the given font
+        qreal pointSize = 0; // of font, as loaded
         // Usual figure and width -> its fitted font: a model reset sets the columns'
         // widths anew, and each new size of a font costs loading it.
         QHash<quint64, QFont> fits;

@@ -153,8 +153,26 @@ void AppListModel::Replace(QList<QStringList> rows)
         const int r = at[i];
         if (mRows[r] == rows[i])
             continue;
-        mRows[r] = rows[i];
-        emit dataChanged(index(r, 0), index(r, kColumns - 1));
+        ChangeRow(r, rows[i]);
+    }
+}
+
+void AppListModel::ChangeRow(int r, QStringList cells)
+{
+    // Told cell by cell (a run of neighbours at once): the view repaints only the
+    // figures that moved, and a refresh mostly moves two or three of a row's seven.
+    QStringList old = std::exchange(mRows[r], std::move(cells));
+    const QStringList& now = mRows[r];
+    const int n = kColumns;
+    for (int c = 0; c < n;) {
+        if (old.value(c) == now.value(c)) {
+            ++c;
+            continue;
+        }
+        const int first = c;
+        while (c < n && old.value(c) != now.value(c))
+            ++c;
+        emit dataChanged(index(r, first), index(r, c - 1));
     }
 }
 
@@ -169,8 +187,7 @@ void AppListModel::SetRow0(const QStringList& cells)
     }
     if (mRows[0] == row)
         return;
-    mRows[0] = row;
-    emit dataChanged(index(0, 0), index(0, kColumns - 1));
+    ChangeRow(0, row);
 }
 
 } // namespace hw

@@ -37,6 +37,7 @@ public:
     QString Cell(int row, int column) const;
 
 private:
+    void ChangeRow(int row, QStringList cells);
     // Puts rows in place of the shown ones, in as few changes as the views can follow.
     void Replace(QList<QStringList> rows);
 

@@ -4,6 +4,8 @@
 #include <QList>
 
 #include <chrono>
+#include <cstring>
+#include <string.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,14 +52,12 @@ bool ParseTicks(const char* p, const char* end, quint64& cpuTicks, quint64& star
 // The name runs from the first "(" to the last ")": it may hold both itself.
 bool FindName(const char* line, qsizetype n, qsizetype& open, qsizetype& close)
 {
-    open = -1;
-    close = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (line[i] == '(' && open < 0)
-            open = i;
-        if (line[i] == ')')
-            close = i;
-    }
+    // The name runs from the first '(' to the last ')': it may hold either itself.
+    // Searched with the C library's word-at-a-time scans: this runs every second.
+    const auto* o = static_cast<const char*>(std::memchr(line, '(', size_t(n)));
+    const auto* c = static_cast<const char*>(::memrchr(line, ')', size_t(n)));
+    open = o ? o - line : -1;
+    close = c ? c - line : -1;
     return open >= 0 && close > open;
 }
 

@@ -1,10 +1,97 @@
 #include "platform/Sqlite.h"
 
+#include <QHash>
 #include <sqlite3.h>
 
 namespace hw::sql {
 
+// Idle prepared statements of one connection, by their SQL text. Shared with the
+// statements handed out, so that one outliving its connection finalizes itself.
+struct StatementCache {
+    static constexpr int kCapacity = 32;
+    struct Entry {
+        sqlite3_stmt* stmt = nullptr;
+        quint64 used = 0;
+    };
+    bool open = true;
+    quint64 clock = 0;
+    QHash<QByteArray, Entry> idle;
+
+    sqlite3_stmt* Take(const QByteArray& key)
+    {
+        const auto it = idle.find(key);
+        if (it == idle.end())
+            return nullptr;
+        sqlite3_stmt* stmt = it->stmt;
+        idle.erase(it);
+        return stmt;
+    }
+    void Give(const QByteArray& key, sqlite3_stmt* stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (!open || idle.contains(key)) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        if (idle.size() >= kCapacity) {
+            auto oldest = idle.begin();
+            for (auto it = idle.begin(); it != idle.end(); ++it)
+                if (it->used < oldest->used)
+                    oldest = it;
+            sqlite3_finalize(oldest->stmt);
+            idle.erase(oldest);
+        }
+        idle.insert(key, {stmt, ++clock});
+    }
+    void Clear()
+    {
+        for (const Entry& e : std::as_const(idle))
+            sqlite3_finalize(e.stmt);
+        idle.clear();
+    }
+};
+
 namespace {
+bool IsWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// Whether sql holds one of words (only its first word counts with firstOnly). Quoted
+// text and names count too: a false alarm only costs compiling statements again.
+bool HasWord(QByteArrayView sql, std::initializer_list<const char*> words, bool firstOnly)
+{
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        while (i < sql.size() && !IsWordChar(sql[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < sql.size() && IsWordChar(sql[i]))
+            ++i;
+        if (i == start)
+            break;
+        const QByteArrayView word = sql.sliced(start, i - start);
+        for (const char* w : words)
+            if (word.compare(QByteArrayView(w), Qt::CaseInsensitive) == 0)
+                return true;
+        if (firstOnly)
+            return false;
+    }
+    return false;
+}
+
+// Statements whose compiled form stays right while the schema stays: queries, row
+// changes and the data version.
+bool Reusable(const QByteArray& sql)
+{
+    return HasWord(sql, {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "WITH"}, true)
+           || QByteArrayView(sql).trimmed().compare("PRAGMA data_version", Qt::CaseInsensitive) == 0;
+}
+
+// Statements after which a kept one could name what is no longer there.
+bool MayChangeSchema(const QByteArray& sql)
+{
+    return HasWord(sql, {"CREATE", "DROP", "ALTER", "ATTACH", "DETACH", "VACUUM", "REINDEX", "ANALYZE"}, false);
+}
+
 Error ErrorOf(sqlite3* db, int code)
 {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW)
@@ -38,23 +125,40 @@ Error Database::OpenWith(const QString& path, int flags)
     }
     sqlite3_extended_result_codes(db, 0);
     mDb = db;
+    mCache = std::make_shared<StatementCache>();
     return {};
 }
 
 void Database::Close()
 {
+    if (mCache) {
+        mCache->Clear();
+        mCache->open = false;
+        mCache.reset();
+    }
     if (mDb) {
         sqlite3_close_v2(mDb);
         mDb = nullptr;
     }
 }
 
+void Database::DropKeptStatements()
+{
+    if (mCache)
+        mCache->Clear();
+}
+
+int Database::KeptStatements() const { return mCache ? int(mCache->idle.size()) : 0; }
+
 Error Database::Exec(const QString& sql)
 {
     if (!mDb)
         return {SQLITE_MISUSE, QStringLiteral("database is not open")};
+    const QByteArray text = sql.toUtf8();
+    if (MayChangeSchema(text))
+        DropKeptStatements();
     char* msg = nullptr;
-    const int rc = sqlite3_exec(mDb, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    const int rc = sqlite3_exec(mDb, text.constData(), nullptr, nullptr, &msg);
     Error e;
     if (rc != SQLITE_OK)
         e = {rc, QString::fromUtf8(msg ? msg : sqlite3_errstr(rc))};
@@ -69,16 +173,35 @@ Statement Database::Prepare(const QString& sql, Error* error)
             *error = {SQLITE_MISUSE, QStringLiteral("database is not open")};
         return {};
     }
+    QByteArray text = sql.toUtf8();
+    const bool reusable = Reusable(text);
+    if (reusable) {
+        if (sqlite3_stmt* kept = mCache->Take(text)) {
+            if (error)
+                *error = {};
+            Statement st(mDb, kept);
+            st.mCache = mCache;
+            st.mKey = std::move(text);
+            return st;
+        }
+    } else if (MayChangeSchema(text)) {
+        DropKeptStatements();
+    }
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(mDb, text.constData(), int(text.size()), &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(mDb, text.constData(), int(text.size()), reusable ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &stmt, nullptr);
     if (error)
         *error = ErrorOf(mDb, rc);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return {};
     }
-    return Statement(mDb, stmt);
+    Statement st(mDb, stmt);
+    if (reusable) {
+        st.mCache = mCache;
+        st.mKey = std::move(text);
+    }
+    return st;
 }
 
 QStringList Database::TableNames(Error* error)
@@ -117,7 +240,8 @@ Error Database::LastError() const
     return ErrorOf(mDb, sqlite3_errcode(mDb));
 }
 
-Statement::Statement(Statement&& o) noexcept : mDb(o.mDb), mStmt(o.mStmt), mError(o.mError)
+Statement::Statement(Statement&& o) noexcept
+    : mDb(o.mDb), mStmt(o.mStmt), mError(o.mError), mCache(std::move(o.mCache)), mKey(std::move(o.mKey))
 {
     o.mStmt = nullptr;
 }
@@ -125,16 +249,28 @@ Statement::Statement(Statement&& o) noexcept : mDb(o.mDb), mStmt(o.mStmt), mErro
 Statement& Statement::operator=(Statement&& o) noexcept
 {
     if (this != &o) {
-        sqlite3_finalize(mStmt);
+        Release();
         mDb = o.mDb;
         mStmt = o.mStmt;
         mError = o.mError;
+        mCache = std::move(o.mCache);
+        mKey = std::move(o.mKey);
         o.mStmt = nullptr;
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(mStmt); }
+Statement::~Statement() { Release(); }
+
+void Statement::Release()
+{
+    if (mStmt && mCache && mCache->open)
+        mCache->Give(mKey, mStmt);
+    else
+        sqlite3_finalize(mStmt);
+    mStmt = nullptr;
+    mCache.reset();
+}
 
 Statement& Statement::Bind(int index, qint64 value)
 {

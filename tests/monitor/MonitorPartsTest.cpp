@@ -239,25 +239,29 @@ TEST(MonitorListModel, TheSameApplicationsAgainChangeInPlace)
 
     int resets = 0, layouts = 0;
     QList<int> changed;
+    QStringList cells; // "row:first-last" of each change told
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
     QObject::connect(&model, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
         EXPECT_EQ(a.row(), b.row());
-        EXPECT_EQ(a.column(), 0);
-        EXPECT_EQ(b.column(), AppListModel::kColumns - 1);
         changed << a.row();
+        cells << QStringLiteral("%1:%2-%3").arg(a.row()).arg(a.column()).arg(b.column());
     });
-    // The report's order is by name; Term gained 60 s and still comes last.
-    fill({{"Mail", "300"}, {"Term", "160"}, {"Web", "200"}});
+    // The report's order is by name; Term gained 60 s and still comes last. Only the
+    // cells that moved are told, neighbours together.
+    fill({{"Mail", "300"}, {"Term", "160", "", "0.5", "0.5", "", "0.25"}, {"Web", "200"}});
     model.sort(1, Qt::DescendingOrder);
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(layouts, 0);
-    EXPECT_EQ(changed, QList<int>{2});
+    EXPECT_EQ(changed, (QList<int>{2, 2, 2}));
+    EXPECT_EQ(cells, (QStringList{"2:1-1", "2:3-4", "2:6-6"}));
     EXPECT_EQ(model.Cell(2, 0), QStringLiteral("Term"));
     EXPECT_EQ(model.Cell(2, 1), QStringLiteral("160"));
+    EXPECT_EQ(model.Cell(2, 6), QStringLiteral("0.25"));
 
     // Term passes Web: one new layout.
     changed.clear();
+    cells.clear();
     fill({{"Mail", "300"}, {"Term", "260"}, {"Web", "200"}});
     model.sort(1, Qt::DescendingOrder);
     EXPECT_EQ(resets, 0);
