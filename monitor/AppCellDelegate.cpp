@@ -100,9 +100,10 @@ void AppCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const qreal width = LayOutFigure(option, column, CellDisplayText(column, raw), &layout);
         const QFontMetrics given(option.font);
         const int baseline = r.top() + (r.height() + given.ascent() - given.descent()) / 2;
-        const QTextLine line = layout.lineAt(0);
-        const int x = r.left() + r.width() - qRound(width) - kRightMargin;
-        layout.draw(painter, QPointF(x, baseline - line.ascent()));
+        if (layout.lineCount() > 0) {
+            const int x = r.left() + r.width() - qRound(width) - kRightMargin;
+            layout.draw(painter, QPointF(x, baseline - layout.lineAt(0).ascent()));
+        }
     }
     painter->restore();
 }
