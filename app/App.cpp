@@ -4,6 +4,7 @@
 #include "app/StartupTrace.h"
 #include "monitor/MonitorWnd.h"
 #include "monitor/TimelinePage.h"
+#include "platform/ResidentSet.h"
 #include "sampling/DebugLog.h"
 #include "services/VendorSettings.h"
 
@@ -16,10 +17,19 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
 
 namespace hw {
+
+namespace {
+// Long enough for the paint that follows a refresh; short next to a minute.
+constexpr int kTrimDelayMs = 2000;
+// How far the resident set may grow past where it settled before it is trimmed again.
+constexpr qint64 kRegrowKiB = 12 * 1024;
+Q_LOGGING_CATEGORY(lcResident, "hourwright.resident", QtWarningMsg)
+} // namespace
 
 App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
 {
@@ -46,6 +56,14 @@ App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
     connect(mMgr.get(), &HourwiseMgr::PauseChanged, this, &App::UpdatePauseItems);
     UpdatePauseItems();
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    mTrim.setSingleShot(true);
+    mTrim.setInterval(kTrimDelayMs);
+    connect(&mTrim, &QTimer::timeout, this, [this] {
+        const TrimOutcome t = TrimResidentSet();
+        mSettledKiB = -1;
+        qCDebug(lcResident) << "resident set trimmed:" << t.droppedKiB << "KiB in" << t.ranges << "ranges";
+    });
+    connect(mMgr.get(), &HourwiseMgr::SegmentClosed, this, &App::TrimIfGrown);
     ExecutableFolder = QCoreApplication::applicationDirPath();
 }
 
@@ -74,6 +92,9 @@ void App::Open()
     StartStartupTrace(this, mMgr->Heartbeat, mBuilder.get());
     if (mEnv.showWindows)
         ShowMonitor();
+    // Start-up maps far more than a quiet second touches (fonts, the first report,
+    // the window's first paint); every later wake-up would pay for it.
+    TrimSoon();
 }
 
 void App::OpenReports()
@@ -274,6 +295,21 @@ void App::ShowAlert(const QString& text)
 
 void App::PerformAction() { mMgr->NextProcessFrame(); }
 
+void App::TrimSoon() { mTrim.start(); }
+
+void App::TrimIfGrown()
+{
+    // Not after every refresh: what a refresh maps it maps again the next minute,
+    // and dropping and faulting it back costs more than keeping it.
+    const qint64 now = ResidentKiB();
+    if (now < 0)
+        return;
+    if (mSettledKiB < 0)
+        mSettledKiB = now;
+    else if (now - mSettledKiB > kRegrowKiB)
+        TrimSoon();
+}
+
 bool App::CancelClose()
 {
     IsQuitting = true;
@@ -354,6 +390,7 @@ void App::ShowMonitor()
     if (!mMonitor)
         return;
     connect(mMonitor, &MonitorWnd::QuitRequested, this, &App::Quit, Qt::UniqueConnection);
+    connect(mMonitor, &MonitorWnd::DataRefreshed, this, &App::TrimIfGrown, Qt::UniqueConnection);
     // A new window shows the application's menus, and its timeline check boxes
     // drive the View > Timeline items.
     if (!mMonitor->findChild<QMenuBar*>(QStringLiteral("MenuBar1"))) {

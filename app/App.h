@@ -107,6 +107,11 @@ public:
     QString ExecutableFolder;
 
 private:
+    // The resident set is trimmed a little after the last burst of work.
+    void TrimSoon();
+    // After a refresh or a segment's write: trims again only when something else
+    // (a dialog, a long look through the history) has mapped much more since.
+    void TrimIfGrown();
     void RestoreViewChecks();
     void CloseWindows();
     void OpenHelp();
@@ -136,6 +141,11 @@ private:
     QStringList mCriticalMessages;
     QStringList mAlerts;
     bool mClosed = false;
+    // Lets go of the pages a burst of work mapped once that burst is over.
+    QTimer mTrim;
+    // The resident set once the quiet work (the heartbeat, the minute's refresh, a
+    // segment's write) has mapped again what it needs after a trim; -1 until then.
+    qint64 mSettledKiB = -1;
 };
 
 } // namespace hw

@@ -240,6 +240,7 @@ void HourwiseMgr::CloseAllSamples()
         sample->UpdateForSegment();
     mClosingSegment = false;
     FlushPending();
+    emit SegmentClosed();
 }
 
 void HourwiseMgr::FlushPending()

@@ -134,6 +134,8 @@ public:
     QDateTime TimeSegment;
 signals:
     void PauseChanged();
+    // Every sample of the segment that ended has been written (or dropped).
+    void SegmentClosed();
 
 public:
     QTimer* Heartbeat = nullptr;
