@@ -237,11 +237,20 @@ QStringList TreeBelow(XSession& x, quint32 window)
 TEST_F(DesktopEndToEnd, TrayIconSitsInTheTrayAndItsQuitEndsTheProgram)
 {
     qint64 trayPid = 0;
-    const quint32 tray = x.StartApp("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                               "--height", "32", "--SetDockType", "true", "--transparent", "false"},
-                                    "trayer", &trayPid);
-    // Seen once in many runs with a second copy of this suite beside it; what the
-    // display held then tells why next time.
+    quint32 tray = 0;
+    // Now and then, on a loaded machine, trayer lives but never maps its panel (its
+    // windows made, the panel 1x32 and unmapped half a minute later): a second
+    // trayer is started in its place, as a user would.
+    for (int attempt = 0; attempt < 2 && tray == 0; ++attempt) {
+        if (trayPid > 0) {
+            ::kill(pid_t(trayPid), SIGKILL);
+            WaitUntil([&] { return ::kill(pid_t(trayPid), 0) != 0; }, 5000);
+        }
+        tray = x.StartApp("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                                     "--SetDockType", "true", "--transparent", "false"},
+                          "trayer", &trayPid);
+    }
+    // What the display held when even the second did not come up tells why next time.
     ASSERT_NE(tray, 0u) << "trayer did not come up; it is "
                         << (trayPid > 0 && ::kill(pid_t(trayPid), 0) == 0 ? "running" : "gone") << "; its windows: "
                         << x.Xdotool({"search", "--pid", QString::number(trayPid)}).toStdString() << "; the tree: "

@@ -33,7 +33,10 @@ TEST(MenuEndToEnd, ShortcutsSwitchTheViewOpenTheHelpAndCloseTheWindow)
     {
         QFile opener(QDir(bin.path()).filePath("xdg-open"));
         ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(record).toUtf8());
+        // Written aside and renamed: the test reads the record as soon as it exists,
+        // which on a loaded machine came between the shell's creating it and writing.
+        opener.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
