@@ -14,10 +14,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
 

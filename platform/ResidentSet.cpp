@@ -94,9 +94,12 @@ std::vector<ResidentRange> DroppableRanges(QByteArrayView smaps, const QString& 
                 mappings.back().anonymousKiB = KiBOf(line.sliced(colon + 1));
             continue;
         }
+        // An entry whose first line cannot be read is kept, never to be dropped, so
+        // that its fields do not land on the entry before it.
         Mapping m;
-        if (ParseHeader(line, exe, &m))
-            mappings.push_back(m);
+        if (!ParseHeader(line, exe, &m))
+            m = Mapping();
+        mappings.push_back(m);
     }
 
     std::vector<ResidentRange> ranges;

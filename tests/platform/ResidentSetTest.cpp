@@ -36,6 +36,9 @@ TEST(ResidentSet, OnlyUntouchedReadOnlyCodeOfSharedObjectsAndTheProgramIsDropped
     smaps += Mapping("7f0000010000-7f0000014000 r--p 00010000 08:01 11 /usr/lib/libfoo.so.1.2", 8, 0);
     // Its relocated read-only section holds private copies: they would be lost.
     smaps += Mapping("7f0000014000-7f0000015000 r--p 00014000 08:01 11 /usr/lib/libfoo.so.1.2", 4, 4);
+    // The fields of an entry whose first line cannot be read are its own, not its
+    // neighbour's: they must not make the section above look clean.
+    smaps += Mapping("not a mapping line", 4, 0);
     smaps += Mapping("7f0000015000-7f0000016000 rw-p 00015000 08:01 11 /usr/lib/libfoo.so.1.2", 4, 4);
     smaps += Mapping("7f0000020000-7f0000030000 r-xp 00000000 08:01 12 /usr/lib/libnothing.so", 0, 0);
     smaps += Mapping("7f0000030000-7f0000031000 r--p 00000000 08:01 13 /usr/share/fonts/a font.ttf", 4, 0);
