@@ -42,6 +42,7 @@ App::App(AppEnv env, QObject* parent) : QObject(parent), mEnv(std::move(env))
     he.processProbe = mEnv.processProbe;
     he.inputProbe = mEnv.inputProbe;
     he.cpuProbe = mEnv.cpuProbe;
+    he.heartbeatOnThread = mEnv.heartbeatOnThread;
     mMgr = std::make_unique<HourwiseMgr>(std::move(he), this);
 
     PrefsEnv pe;
@@ -89,7 +90,7 @@ void App::Open()
     RestoreViewChecks();
     // The window is about to be shown and the heartbeat runs: the start-up
     // benchmark's trace (nothing without its variable) watches both from here.
-    StartStartupTrace(this, mMgr->Heartbeat, mBuilder.get());
+    StartStartupTrace(this, *mMgr, mBuilder.get());
     if (mEnv.showWindows)
         ShowMonitor();
     // Start-up maps far more than a quiet second touches (fonts, the first report,

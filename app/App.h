@@ -46,6 +46,8 @@ struct AppEnv {
     InputProbe* inputProbe = nullptr;
     CpuProbe* cpuProbe = nullptr;
     QString blindReason;
+    // The probes are the heartbeat's alone and may be asked from a thread of its own.
+    bool heartbeatOnThread = false;
 };
 
 class App : public QObject {

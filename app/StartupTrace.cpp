@@ -1,6 +1,7 @@
 #include "app/StartupTrace.h"
 
 #include "reports/DerivedTablesBuilder.h"
+#include "sampling/HourwiseMgr.h"
 
 #include <QEvent>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QWindow>
 #include <memory>
+#include <mutex>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,10 +43,12 @@ public:
         mLastTick = MonotonicMs();
         mTick.start();
     }
+    // Also from the heartbeat's thread.
     void Line(const char* what, double value = 0)
     {
         const QByteArray line = QByteArray(what) + ' ' + QByteArray::number(MonotonicMs(), 'f', 1) + ' '
             + QByteArray::number(value, 'f', 1) + '\n';
+        const std::lock_guard lock(mWrite);
         mFile.write(line);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -61,6 +65,7 @@ public:
     }
 
 private:
+    std::mutex mWrite;
     QFile mFile;
     QTimer mTick;
     double mLastTick = 0;
@@ -69,7 +74,7 @@ private:
 
 } // namespace
 
-void StartStartupTrace(QObject* owner, QTimer* heartbeat, DerivedTablesBuilder* builder)
+void StartStartupTrace(QObject* owner, HourwiseMgr& mgr, DerivedTablesBuilder* builder)
 {
     const QString path = qEnvironmentVariable("HW_STARTUP_TRACE");
     if (path.isEmpty())
@@ -88,8 +93,9 @@ void StartStartupTrace(QObject* owner, QTimer* heartbeat, DerivedTablesBuilder* 
         trace->Line("start", MonotonicMs() - sinceStart);
     }
     trace->Line("open");
-    if (heartbeat)
-        QObject::connect(heartbeat, &QTimer::timeout, trace, [trace] { trace->Line("heartbeat"); });
+    // When the second is counted, on whichever thread counts it. The trace is the
+    // application object's child, and that object ends the heartbeat first.
+    mgr.SetSecondHook([trace] { trace->Line("heartbeat"); });
     QCoreApplication::instance()->installEventFilter(trace);
     if (builder && builder->IsRunning()) {
         trace->Line("build-start");

@@ -6,13 +6,13 @@
 // stamp index and the summary tables are complete. Nothing is written without it.
 
 class QObject;
-class QTimer;
 
 namespace hw {
 
 class DerivedTablesBuilder;
+class HourwiseMgr;
 
 // Starts tracing when the variable is set; the objects are watched, not owned.
-void StartStartupTrace(QObject* owner, QTimer* heartbeat, DerivedTablesBuilder* builder);
+void StartStartupTrace(QObject* owner, HourwiseMgr& mgr, DerivedTablesBuilder* builder);
 
 } // namespace hw

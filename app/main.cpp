@@ -181,6 +181,10 @@ int main(int argc, char* argv[])
     env.processProbe = processProbe;
     env.inputProbe = inputProbe;
     env.cpuProbe = &cpu;
+    // The X11 probes have a display connection of their own that nothing else asks:
+    // the seconds are counted off the event loop, which then sleeps through them.
+    // HOURWRIGHT_HEARTBEAT=timer keeps them on the event loop's timer, to compare.
+    env.heartbeatOnThread = x11 && qgetenv("HOURWRIGHT_HEARTBEAT").trimmed().toLower() != "timer";
     hw::App app(env);
     if (gnome)
         hw::OfferToEnableGnomeExtension(*gnome);

@@ -153,8 +153,10 @@ bool PrivacyControls::KnowsApplication(const QString& app) const
     if (!mMgr.IsStoreOpen())
         return false;
     ForgetRows rows(mMgr.Db, [this](const QString& s, const QVariantList& v) { return mMgr.DbWriteMutex(s, v); });
-    return rows.Knows(app) || std::any_of(mMgr.Mgr.cbegin(), mMgr.Mgr.cend(),
-                                          [&](const auto& s) { return s->Name == app; });
+    if (rows.Knows(app))
+        return true;
+    const auto lock = mMgr.LockSamples();
+    return std::any_of(mMgr.Mgr.cbegin(), mMgr.Mgr.cend(), [&](const auto& s) { return s->Name == app; });
 }
 
 ForgetResult PrivacyControls::Forget(const ForgetRequest& request)

@@ -196,6 +196,7 @@ QMap<QString, AppStats> HourwiseReports::LocalApplicationLines(int range, const 
 
     if (!LiveFlag(range, mClock.Now().date()))
         return table;
+    const auto lock = mMgr.LockSamples(); // the heartbeat may be counting them
     for (const auto& sample : mMgr.Mgr) {
         // The live samples meet the search by the database's own rule, so a filtered
         // report never lists a name that does not match.

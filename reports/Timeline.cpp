@@ -125,6 +125,7 @@ void Timeline::FoldCurrentSegment()
 {
     double s = 0, u = 0, m = 0, k = 0, p = 0;
     int c = 0;
+    const auto lock = mMgr.LockSamples(); // the heartbeat may be counting them
     for (const auto& sample : mMgr.Mgr) {
         // A filtered graph shows only the applications whose names match.
         if (!sample || !MatchesSearch(mSearchStr, sample->Name))

@@ -2,6 +2,7 @@
 
 #include "platform/PrivateFile.h"
 #include "sampling/DebugLog.h"
+#include "sampling/HeartbeatThread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,11 @@ HourwiseMgr::HourwiseMgr(HourwiseEnv env, QObject* parent)
     Files._Initialize();
 }
 
-HourwiseMgr::~HourwiseMgr() = default;
+HourwiseMgr::~HourwiseMgr()
+{
+    if (mThread)
+        mThread->Stop();
+}
 
 QString HourwiseMgr::DataFilePath() const { return QDir(mEnv.dataFolder).filePath(QLatin1String(kDataFileName)); }
 
@@ -40,19 +45,72 @@ void HourwiseMgr::Init()
     Heartbeat = new QTimer(this);
     Heartbeat->setInterval(1000);
     Heartbeat->setSingleShot(false);
-    connect(Heartbeat, &QTimer::timeout, this, [this] {
-        if (mEnv.performAction)
-            mEnv.performAction();
-        else
-            NextProcessFrame();
-    });
-    Heartbeat->start();
+    connect(Heartbeat, &QTimer::timeout, this, &HourwiseMgr::Beat);
+    if (!mEnv.heartbeatOnThread)
+        Heartbeat->start();
 
-    if (!OpenStore())
+    if (OpenStore()) {
+        DbWriteMutex(QStringLiteral("INSERT INTO 'launchStats' ( 'stamp', 'action' ) VALUES ( CURRENT_TIMESTAMP, 0 )"));
+        SetTimeSegment();
+    }
+    // After the segment is aligned: the thread's first second may come at once.
+    if (mEnv.heartbeatOnThread) {
+        mThread = std::make_unique<HeartbeatThread>(std::chrono::milliseconds(qMax(1, mEnv.heartbeatMs)),
+                                                    [this] { ThreadSecond(); });
+        mThread->Start();
+    }
+}
+
+void HourwiseMgr::SetSecondHook(std::function<void()> hook)
+{
+    const auto lock = LockSamples();
+    mSecondHook = std::move(hook);
+}
+
+void HourwiseMgr::Beat()
+{
+    const auto lock = LockSamples();
+    if (mEnv.performAction)
+        mEnv.performAction();
+    else
+        NextProcessFrame();
+    if (mSecondHook)
+        mSecondHook();
+}
+
+bool HourwiseMgr::SecondNeedsMainThread() const
+{
+    // Seeing nothing: the reason goes to the diagnostics and the status line.
+    if (!CanSample())
+        return true;
+    // A pause that ends now resumes and tells the menus and the tray.
+    if (mPaused)
+        return mPausedUntilMs != 0 && mEnv.clock->WallMs() >= mPausedUntilMs;
+    // A segment's end writes the store, which only the main thread touches.
+    return SegmentIsDue();
+}
+
+void HourwiseMgr::ThreadSecond()
+{
+    const auto lock = LockSamples();
+    // While a second handed over waits for the main thread, this one is merged with
+    // it, as the event loop merges the ticks of a timer it could not deliver.
+    if (mCleanedUp || mMainSecondPending)
         return;
-
-    DbWriteMutex(QStringLiteral("INSERT INTO 'launchStats' ( 'stamp', 'action' ) VALUES ( CURRENT_TIMESTAMP, 0 )"));
-    SetTimeSegment();
+    if (!SecondNeedsMainThread()) {
+        Beat();
+        return;
+    }
+    mMainSecondPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto lock = LockSamples();
+            mMainSecondPending = false;
+            if (!mCleanedUp)
+                Beat();
+        },
+        Qt::QueuedConnection);
 }
 
 bool HourwiseMgr::OpenStore()
@@ -179,9 +237,14 @@ void HourwiseMgr::CleanUp()
 {
     if (mCleanedUp)
         return;
-    mCleanedUp = true;
     if (Heartbeat)
         Heartbeat->stop();
+    // Before the samples are taken: the thread's last second ends first. Not under
+    // the samples' lock, which that second may be waiting for.
+    if (mThread)
+        mThread->Stop();
+    const auto lock = LockSamples();
+    mCleanedUp = true;
 
     CloseAllSamples();
     if (!mPending.isEmpty())
@@ -193,6 +256,7 @@ void HourwiseMgr::CleanUp()
 
 HourwiseMgr::RecordingStatus HourwiseMgr::Status() const
 {
+    const auto lock = LockSamples();
     if (!Db.IsOpen() || !mWriter)
         return {false, QStringLiteral("the activity store is not open")};
     if (const sql::Error& e = mWriter->Damage())
@@ -296,6 +360,7 @@ bool HourwiseMgr::SegmentIsDue() const
 
 void HourwiseMgr::NextProcessFrame()
 {
+    const auto lock = LockSamples();
     qCDebug(lcHeartbeat) << "heartbeat";
     // The second that just ended settles the processor share of an application that
     // came to the front at the previous heartbeat; the same reading is this second's
@@ -368,6 +433,7 @@ void HourwiseMgr::NextProcessFrame()
 
 void HourwiseMgr::Pause(qint64 untilMs)
 {
+    const auto lock = LockSamples();
     if (!mPaused) {
         // The seconds before the pause are stored as at a segment end; the samples,
         // now empty, go, so the first second after the pause starts afresh.
@@ -384,6 +450,7 @@ void HourwiseMgr::Pause(qint64 untilMs)
 
 void HourwiseMgr::Resume()
 {
+    const auto lock = LockSamples();
     if (!mPaused)
         return;
     mPaused = false;
@@ -414,6 +481,7 @@ QString HourwiseMgr::PauseText() const
 
 void HourwiseMgr::SetNeverRecord(const QStringList& names)
 {
+    const auto lock = LockSamples();
     mNeverRecord = names;
     for (const QString& name : names) {
         DiscardLiveSamples(name);
@@ -426,6 +494,7 @@ void HourwiseMgr::SetNeverRecord(const QStringList& names)
 
 void HourwiseMgr::DiscardLiveSamples(const QString& app)
 {
+    const auto lock = LockSamples();
     Mgr.removeIf([&](const std::shared_ptr<AppSample>& s) { return app.isEmpty() || s->Name == app; });
     if (FindSampleForPSN(ActiveApp) < 0)
         ActiveApp = 0;

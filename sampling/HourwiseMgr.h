@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace hw {
@@ -34,7 +35,15 @@ struct HourwiseEnv {
     ProcessProbe* processProbe = nullptr;
     InputProbe* inputProbe = nullptr;
     CpuProbe* cpuProbe = nullptr;
+    // Count the seconds on a thread of their own instead of the event loop's timer.
+    // Only for probes that the heartbeat alone uses (they are then asked from that
+    // thread); a second that ends a segment, ends a pause or finds the desktop out of
+    // sight still runs on the main thread, where the store and the window live.
+    bool heartbeatOnThread = false;
+    int heartbeatMs = 1000; // the period; tests of the thread make it shorter
 };
+
+class HeartbeatThread;
 
 class HourwiseMgr : public QObject {
     Q_OBJECT
@@ -49,9 +58,22 @@ public:
 
     // One sampled second, called by the heartbeat.
     void NextProcessFrame();
+    // What the heartbeat's thread and the main thread share: the live samples (their
+    // list and counters), ActiveApp and the probes. Whoever reads them on the main
+    // thread while the heartbeat may run on its own holds this; the public calls below
+    // take it themselves. Held only for moments: the heartbeat waits for it.
+    std::unique_lock<std::recursive_mutex> LockSamples() const { return std::unique_lock(mSampleLock); }
+    bool HeartbeatOnThread() const { return mThread != nullptr; }
+    // Called after every second the heartbeat has run, on the thread it ran on (the
+    // start-up benchmark's trace).
+    void SetSecondHook(std::function<void()> hook);
     void SetTimeSegment();
     // False when the probes cannot see the desktop; the loop then records nothing.
-    bool CanSample() const { return Process.CanSeeFront() && mEnv.inputProbe; }
+    bool CanSample() const
+    {
+        const auto lock = LockSamples();
+        return Process.CanSeeFront() && mEnv.inputProbe;
+    }
 
     int FindSampleForPSN(quint64 psn) const;
     void DeleteApplicationSample(quint64 psn);
@@ -146,6 +168,12 @@ public:
 
 private:
     bool OpenStore();
+    // The heartbeat's second: NextProcessFrame, then the hook.
+    void Beat();
+    // A second on the heartbeat's thread, or handed to the main thread when it has
+    // to write the store or tell the window.
+    void ThreadSecond();
+    bool SecondNeedsMainThread() const;
     // Gives the store those of its four tables it lacks, in one transaction.
     bool EnsureTables(const QStringList& tables);
     QStringList ColumnsOf(const QString& table);
@@ -166,6 +194,10 @@ private:
 
     HourwiseEnv mEnv;
     SystemClock mSystemClock;
+    mutable std::recursive_mutex mSampleLock;
+    std::unique_ptr<HeartbeatThread> mThread;
+    bool mMainSecondPending = false; // a second handed to the main thread has not run yet
+    std::function<void()> mSecondHook;
     std::unique_ptr<StoreWriter> mWriter;
     bool mInitDone = false;
     bool mCleanedUp = false;

@@ -31,6 +31,8 @@ protected:
         env.versionText = QStringLiteral("1.0");
         env.clock = &clock;
         env.critical = [this](const QString& m) { ADD_FAILURE() << m.toStdString(); };
+        env.heartbeatOnThread = onThread;
+        env.heartbeatMs = 5;
         if (withProbes) {
             env.processProbe = &desk;
             env.inputProbe = &desk;
@@ -66,6 +68,7 @@ protected:
     FakeClock clock;
     FakeDesktop desk;
     CpuProbe* cpuProbe = nullptr; // set before Start to read shares elsewhere than desk
+    bool onThread = false;        // set before Start: the heartbeat's own thread beats, every 5 ms
     std::unique_ptr<HourwiseMgr> mgr;
 };
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <thread>
 #include <utility>
 
 namespace hw::test {
@@ -30,8 +31,14 @@ public:
     bool visible = true; // false: the display went away
     QString blindness;   // why it cannot see, where the probe says (a locked screen)
     bool tellsDevices = true; // false: only the idle time is known (Wayland)
+    std::thread::id askedFrom; // the thread of the latest front-process ask
 
-    quint64 FrontProcess() override { calls << "front"; return front; }
+    quint64 FrontProcess() override
+    {
+        calls << "front";
+        askedFrom = std::this_thread::get_id();
+        return front;
+    }
     QString ProcessName(quint64 psn) override { calls << "name"; return processes.value(psn).first; }
     quint32 ProcessPID(quint64 psn) override { calls << "pid"; return processes.value(psn).second; }
     bool CanSee() const override { return visible; }
