@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/Hot.h"
 
 #include <ctime>
 
@@ -6,9 +7,14 @@ namespace hw {
 
 QDateTime SystemClock::Now() const { return QDateTime::currentDateTime(); }
 
-qint64 SystemClock::WallMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+HW_HOT qint64 SystemClock::WallMs() const
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
-qint64 SystemClock::MonotonicMs() const
+HW_HOT qint64 SystemClock::MonotonicMs() const
 {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -1,10 +1,12 @@
 #include "platform/ProcFs.h"
+#include "platform/Hot.h"
 
 #include <QFile>
 #include <QList>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +20,14 @@ bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t'; }
 // The numbers this reader needs from the fields after the name, without building a
 // list of fields: this runs every second. Field 0 is the state; utime is 11, stime
 // 12 and starttime 19.
-bool ParseTicks(const char* p, const char* end, quint64& cpuTicks, quint64& startTicks)
+HW_HOT qint64 SteadyNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+HW_HOT bool ParseTicks(const char* p, const char* end, quint64& cpuTicks, quint64& startTicks)
 {
     quint64 utime = 0, stime = 0;
     for (int field = 0;; ++field) {
@@ -50,7 +59,7 @@ bool ParseTicks(const char* p, const char* end, quint64& cpuTicks, quint64& star
 }
 
 // The name runs from the first "(" to the last ")": it may hold both itself.
-bool FindName(const char* line, qsizetype n, qsizetype& open, qsizetype& close)
+HW_HOT bool FindName(const char* line, qsizetype n, qsizetype& open, qsizetype& close)
 {
     // The name runs from the first '(' to the last ')': it may hold either itself.
     // Searched with the C library's word-at-a-time scans: this runs every second.
@@ -94,12 +103,6 @@ ProcStat ReadProcStat(const QString& procRoot, quint32 pid)
 
 ProcCpuReader::ProcCpuReader(QString procRoot, MonotonicNs now) : mRoot(std::move(procRoot)), mNow(std::move(now))
 {
-    if (!mNow)
-        mNow = [] {
-            return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        };
     const long hz = ::sysconf(_SC_CLK_TCK);
     mTicksPerSecond = hz > 0 ? double(hz) : 100.0;
 }
@@ -114,7 +117,7 @@ void ProcCpuReader::CloseStat()
     mStatPid = 0;
 }
 
-bool ProcCpuReader::ReadTicks(quint32 pid, quint64& cpuTicks, quint64& startTicks)
+HW_HOT bool ProcCpuReader::ReadTicks(quint32 pid, quint64& cpuTicks, quint64& startTicks)
 {
     if (pid == 0)
         return false;
@@ -167,9 +170,10 @@ double ProcCpuReader::FirstCpuShare(quint32 pid)
     return CpuShare(pid);
 }
 
-double ProcCpuReader::CpuShare(quint32 pid)
+HW_HOT double ProcCpuReader::CpuShare(quint32 pid)
 {
-    const qint64 now = mNow();
+    // The system's clock read here, not through a wrapper: one page less each second.
+    const qint64 now = mNow ? mNow() : SteadyNs();
     // Readings of processes that left the front long ago only take room.
     constexpr qint64 kKeepNs = 600LL * 1000 * 1000 * 1000;
     if (now - mLastPruneNs > kKeepNs) {

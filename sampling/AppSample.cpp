@@ -1,5 +1,6 @@
 #include "sampling/AppSample.h"
 
+#include "platform/Hot.h"
 #include "sampling/HourwiseMgr.h"
 
 namespace hw {
@@ -24,7 +25,7 @@ void AppSample::ResetCounters()
     mFirstCPU = -1;
 }
 
-void AppSample::UpdateForSecond(bool cameToFront, std::optional<double> knownShare)
+HW_HOT void AppSample::UpdateForSecond(bool cameToFront, std::optional<double> knownShare)
 {
     Q_ASSERT(mOwner);
     if (!mOwner)
@@ -61,7 +62,7 @@ void AppSample::UpdateForSecond(bool cameToFront, std::optional<double> knownSha
     }
 }
 
-std::optional<double> AppSample::SettleFirstCPU()
+HW_HOT std::optional<double> AppSample::SettleFirstCPU()
 {
     if (mFirstCPU < 0 || !mOwner)
         return std::nullopt;

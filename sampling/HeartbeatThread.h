@@ -4,39 +4,38 @@
 // a small thread that sleeps on the monotonic clock and wakes only to count the second
 // lets the event loop sleep until the window or a segment's end needs it.
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 namespace hw {
 
 class HeartbeatThread {
 public:
-    // beat runs on the thread once per period, never twice at once.
-    HeartbeatThread(std::chrono::milliseconds period, std::function<void()> beat);
+    // beat(context) runs on the thread once per period, never twice at once. A plain
+    // function: a type-erased callable would run wrapper code of its own every second.
+    using Beat = void (*)(void* context);
+    HeartbeatThread(std::chrono::milliseconds period, Beat beat, void* context);
     ~HeartbeatThread();
     HeartbeatThread(const HeartbeatThread&) = delete;
     HeartbeatThread& operator=(const HeartbeatThread&) = delete;
 
-    void Start();
+    // False when the thread could not be made (no eventfd left): the caller then
+    // beats some other way.
+    bool Start();
     // Waits for a beat under way to end; none follows. Never from a beat, and never
     // while holding anything that a beat takes.
     void Stop();
     bool IsRunning() const { return mThread.joinable(); }
-    // How many beats have run; for tests and the benchmarks.
-    long Beats() const;
 
 private:
     void Run();
 
     const std::chrono::milliseconds mPeriod;
-    const std::function<void()> mBeat;
-    mutable std::mutex mMutex;
-    std::condition_variable mWake;
-    bool mStop = false;
-    long mBeats = 0;
+    const Beat mBeat;
+    void* const mContext;
+    int mStopFd = -1; // an eventfd: one poll both sleeps until the next beat and hears the stop
+    std::atomic<bool> mStop{false};
     std::thread mThread;
 };
 

@@ -1,5 +1,6 @@
 #include "sampling/HourwiseMgr.h"
 
+#include "platform/Hot.h"
 #include "platform/PrivateFile.h"
 #include "sampling/DebugLog.h"
 #include "sampling/HeartbeatThread.h"
@@ -55,9 +56,14 @@ void HourwiseMgr::Init()
     }
     // After the segment is aligned: the thread's first second may come at once.
     if (mEnv.heartbeatOnThread) {
-        mThread = std::make_unique<HeartbeatThread>(std::chrono::milliseconds(qMax(1, mEnv.heartbeatMs)),
-                                                    [this] { ThreadSecond(); });
-        mThread->Start();
+        mThread = std::make_unique<HeartbeatThread>(
+            std::chrono::milliseconds(qMax(1, mEnv.heartbeatMs)),
+            [](void* self) { static_cast<HourwiseMgr*>(self)->ThreadSecond(); }, this);
+        if (!mThread->Start()) {
+            DebugMsg(QStringLiteral("The heartbeat's thread could not be started: the event loop's timer beats."));
+            mThread.reset();
+            Heartbeat->start();
+        }
     }
 }
 
@@ -67,10 +73,12 @@ void HourwiseMgr::SetSecondHook(std::function<void()> hook)
     mSecondHook = std::move(hook);
 }
 
-void HourwiseMgr::Beat()
+HW_HOT void HourwiseMgr::Beat()
 {
     const auto lock = LockSamples();
-    if (mEnv.performAction)
+    // The heartbeat's thread runs the loop itself: the application's receiver does
+    // nothing else, and going through it would touch two more pages every second.
+    if (mEnv.performAction && !mThread)
         mEnv.performAction();
     else
         NextProcessFrame();
@@ -78,7 +86,7 @@ void HourwiseMgr::Beat()
         mSecondHook();
 }
 
-bool HourwiseMgr::SecondNeedsMainThread() const
+HW_HOT bool HourwiseMgr::SecondNeedsMainThread() const
 {
     // Seeing nothing: the reason goes to the diagnostics and the status line.
     if (!CanSample())
@@ -90,7 +98,7 @@ bool HourwiseMgr::SecondNeedsMainThread() const
     return SegmentIsDue();
 }
 
-void HourwiseMgr::ThreadSecond()
+HW_HOT void HourwiseMgr::ThreadSecond()
 {
     const auto lock = LockSamples();
     // While a second handed over waits for the main thread, this one is merged with
@@ -345,7 +353,7 @@ void HourwiseMgr::FlushPending()
     }
 }
 
-bool HourwiseMgr::SegmentIsDue() const
+HW_HOT bool HourwiseMgr::SegmentIsDue() const
 {
     if (!TimeSegment.isValid())
         return false;
@@ -358,7 +366,7 @@ bool HourwiseMgr::SegmentIsDue() const
         || wall - mSegmentWallMs >= kSegmentMs;
 }
 
-void HourwiseMgr::NextProcessFrame()
+HW_HOT void HourwiseMgr::NextProcessFrame()
 {
     const auto lock = LockSamples();
     qCDebug(lcHeartbeat) << "heartbeat";
@@ -518,7 +526,7 @@ void HourwiseMgr::SetTimeSegment()
     mSegmentMonotonicMs = monotonic - back;
 }
 
-int HourwiseMgr::FindSampleForPSN(quint64 psn) const
+HW_HOT int HourwiseMgr::FindSampleForPSN(quint64 psn) const
 {
     for (int i = 0; i < Mgr.size(); ++i)
         if (Mgr[i]->PSN == psn)
@@ -589,9 +597,9 @@ void HourwiseMgr::WriteRow(const PendingRow& row)
                   row.dayOfYear, row.active, row.keyboard, row.mouse, row.other, row.user, row.averageCPU});
 }
 
-qint64 HourwiseMgr::IdleForMilliseconds() { return mEnv.inputProbe ? mEnv.inputProbe->IdleForMilliseconds() : 0; }
+HW_HOT qint64 HourwiseMgr::IdleForMilliseconds() { return mEnv.inputProbe ? mEnv.inputProbe->IdleForMilliseconds() : 0; }
 
-bool HourwiseMgr::IsMouseActive()
+HW_HOT bool HourwiseMgr::IsMouseActive()
 {
     if (!mEnv.inputProbe)
         return false;
@@ -608,7 +616,7 @@ bool HourwiseMgr::IsMouseActive()
     return worked;
 }
 
-bool HourwiseMgr::IsKeyboardActive()
+HW_HOT bool HourwiseMgr::IsKeyboardActive()
 {
     if (!mEnv.inputProbe)
         return false;
@@ -619,7 +627,7 @@ bool HourwiseMgr::IsKeyboardActive()
     return mEnv.inputProbe->KeysDown().any() || tapped;
 }
 
-bool HourwiseMgr::IsOtherInputActive()
+HW_HOT bool HourwiseMgr::IsOtherInputActive()
 {
     if (!mEnv.inputProbe)
         return false;

@@ -1,8 +1,9 @@
 #include "sampling/ProcessLib.h"
+#include "platform/Hot.h"
 
 namespace hw {
 
-quint64 ProcessLib::GetFrontProcess()
+HW_HOT quint64 ProcessLib::GetFrontProcess()
 {
     const quint64 id = mProcess ? mProcess->FrontProcess() : 0;
     return id ? id : kNothingInFront;

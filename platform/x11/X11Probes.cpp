@@ -1,4 +1,5 @@
 #include "platform/x11/X11Probes.h"
+#include "platform/Hot.h"
 
 #include "platform/ProcFs.h"
 #include "platform/x11/X11ProbesImpl.h"
@@ -133,7 +134,7 @@ std::unique_ptr<X11Probes> X11Probes::Open(const QByteArray& display, QString* w
 X11Probes::X11Probes(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 X11Probes::~X11Probes() = default;
 
-void X11Probes::ReadEvents(bool queuedOnly)
+HW_HOT void X11Probes::ReadEvents(bool queuedOnly)
 {
     bool devicesChanged = false;
     while (xcb_generic_event_t* ev = queuedOnly ? xcb_poll_for_queued_event(d->c) : xcb_poll_for_event(d->c)) {
@@ -328,7 +329,7 @@ quint32 X11Probes::OwnerPid(const OwnerCookies& k, quint32 window)
     return local ? claimed.value_or(0) : 0;
 }
 
-quint32 X11Probes::FrontWindowWithInput()
+HW_HOT quint32 X11Probes::FrontWindowWithInput()
 {
     mIdle.reset();
     mKeys.reset();
@@ -447,7 +448,7 @@ quint32 X11Probes::FrontWindowWithInput()
     return 0;
 }
 
-quint64 X11Probes::IdOfWindow(quint32 window)
+HW_HOT quint64 X11Probes::IdOfWindow(quint32 window)
 {
     if (!window)
         return 0;
@@ -481,14 +482,18 @@ quint64 X11Probes::IdOfWindow(quint32 window)
     return id;
 }
 
-quint64 X11Probes::FrontProcess()
+HW_HOT quint64 X11Probes::FrontProcess()
 {
     const quint32 window = FrontWindowWithInput();
     const quint64 id = IdOfWindow(window);
-    if (id) {
+    // Only a change is written: the same front window second after second would
+    // otherwise run the table's insert code each time.
+    if (id && (id != mRecordedId || window != mRecordedWindow)) {
         if (mWindowOf.size() > 1024)
             mWindowOf.clear(); // names are asked right after an id first appears
         mWindowOf.insert(id, window);
+        mRecordedId = id;
+        mRecordedWindow = window;
     }
     return id;
 }
@@ -520,7 +525,7 @@ QString X11Probes::ProcessName(quint64 psn)
 
 quint32 X11Probes::ProcessPID(quint64 psn) { return quint32(psn >> 32); }
 
-bool X11Probes::CanSee() const { return !d->Broken(); }
+HW_HOT bool X11Probes::CanSee() const { return !d->Broken(); }
 
 void X11Probes::BareRoundTrip()
 {

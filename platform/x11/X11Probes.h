@@ -119,6 +119,8 @@ private:
     int mRawEvents = 0;
     QList<quint16> mFloatingPens; // pens that feed no master: their raw events are asked for by id
     QHash<quint64, quint32> mWindowOf; // id -> the last window seen in front with it
+    quint64 mRecordedId = 0; // the latest pair written into mWindowOf
+    quint32 mRecordedWindow = 0;
     // The last front window's owner, so that /proc is read only when it changes.
     quint32 mLastWindow = 0;
     quint32 mLastPid = 0;
