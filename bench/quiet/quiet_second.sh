@@ -4,7 +4,8 @@
 # one Xvfb with openbox and an xterm in front (running cat, so typing does nothing
 # there), and prints the processor share of each (time on a processor from
 # /proc/PID/task/*/schedstat, and utime + stime in ticks, over wall time) and their
-# ratio. Both run at the same time, so whatever load the machine has falls on both.
+# ratio, and how often each one's threads were woken. Both run at the same time, so
+# whatever load the machine has falls on both.
 # The program's own window stays open behind the xterm.
 #
 #   bench/quiet/quiet_second.sh [DURATION_SECONDS=180] [BUILD_DIR=build] [RUNS=1] [typing]
@@ -14,7 +15,9 @@
 # while xdotool types into the xterm (about eight keys a second), and the table
 # shows both side by side. Builds nothing: needs BUILD_DIR/app/hourwright and
 # BUILD_DIR/bench/quiet/bench_bare_window. HW_APP: another build of the program to
-# compare. Stops everything it started, by PID, and removes its temporary home.
+# compare; HOURWRIGHT_HEARTBEAT=timer in the environment measures the heartbeat on the
+# event loop's timer instead of its own thread. Stops everything it started, by PID,
+# and removes its temporary home.
 set -eu
 
 duration=${1:-180}
@@ -74,6 +77,8 @@ for p in $hw $bw; do kill -0 "$p" 2>/dev/null || { echo "a program under test ha
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 # Nanoseconds on a processor, summed over the threads alive now: finer than ticks.
 ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
+# Wake-ups: the times a thread went to sleep and was woken, summed over the threads alive now.
+wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 hz=$(getconf CLK_TCK)
 
@@ -81,15 +86,18 @@ hz=$(getconf CLK_TCK)
 measure() {
     for p in $hw $bw; do kill -0 "$p" 2>/dev/null || { echo "a program under test has ended" >&2; exit 1; }; done
     t0=$(uptime_s); a0=$(ticks "$hw"); b0=$(ticks "$bw"); an0=$(ns "$hw"); bn0=$(ns "$bw")
+    aw0=$(wakes "$hw"); bw0=$(wakes "$bw")
     sleep "$duration"
     t1=$(uptime_s); a1=$(ticks "$hw"); b1=$(ticks "$bw"); an1=$(ns "$hw"); bn1=$(ns "$bw")
+    aw1=$(wakes "$hw"); bw1=$(wakes "$bw")
     awk -v m="$1" -v t0="$t0" -v t1="$t1" -v an0="$an0" -v an1="$an1" -v bn0="$bn0" -v bn1="$bn1" \
-        -v a="$((a1 - a0))" -v b="$((b1 - b0))" 'BEGIN {
+        -v a="$((a1 - a0))" -v b="$((b1 - b0))" -v aw="$((aw1 - aw0))" -v bw="$((bw1 - bw0))" 'BEGIN {
         wall = t1 - t0
-        printf "%s %.4f %.4f %d %d %.1f\n", m, (an1 - an0) / 1e9 / wall * 100, (bn1 - bn0) / 1e9 / wall * 100, a, b, wall
+        printf "%s %.4f %.4f %d %d %.1f %.2f %.2f\n", m, (an1 - an0) / 1e9 / wall * 100, (bn1 - bn0) / 1e9 / wall * 100, a, b, wall,
+            aw / wall, bw / wall
     }' >>"$tmp/table"
-    tail -n 1 "$tmp/table" | awk '{ printf "  %-7s hourwright %.4f %%  bare window %.4f %%  ratio %s  (ticks %d / %d over %.0f s)\n",
-        $1, $2, $3, ($3 > 0 ? sprintf("%.2f", $2 / $3) : "-"), $4, $5, $6 }'
+    tail -n 1 "$tmp/table" | awk '{ printf "  %-7s hourwright %.4f %%  bare window %.4f %%  ratio %s  (ticks %d / %d over %.0f s; wake-ups a second %.2f / %.2f)\n",
+        $1, $2, $3, ($3 > 0 ? sprintf("%.2f", $2 / $3) : "-"), $4, $5, $6, $7, $8 }'
 }
 
 # Keys into the xterm (cat reads them), about eight a second, from one xdotool.
