@@ -155,6 +155,8 @@ public:
     sql::Database Db;
     QDateTime TimeSegment;
 signals:
+    // Both are emitted on the main thread with the samples' lock held (the heartbeat's
+    // thread waits meanwhile): their slots stay short and open no dialog.
     void PauseChanged();
     // Every sample of the segment that ended has been written (or dropped).
     void SegmentClosed();
