@@ -5,6 +5,10 @@
 
 namespace hw {
 
+// The system's monotonic clock in nanoseconds, read directly: the heartbeat's code
+// calls it every second and keeps it on its own pages.
+qint64 MonotonicNs();
+
 class Clock {
 public:
     virtual ~Clock() = default;

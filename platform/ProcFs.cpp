@@ -1,12 +1,11 @@
 #include "platform/ProcFs.h"
+#include "platform/Clock.h"
 #include "platform/Hot.h"
 
 #include <QFile>
 #include <QList>
 
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,13 +19,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t'; }
 // The numbers this reader needs from the fields after the name, without building a
 // list of fields: this runs every second. Field 0 is the state; utime is 11, stime
 // 12 and starttime 19.
-HW_HOT qint64 SteadyNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 HW_HOT bool ParseTicks(const char* p, const char* end, quint64& cpuTicks, quint64& startTicks)
 {
     quint64 utime = 0, stime = 0;
@@ -173,7 +165,7 @@ double ProcCpuReader::FirstCpuShare(quint32 pid)
 HW_HOT double ProcCpuReader::CpuShare(quint32 pid)
 {
     // The system's clock read here, not through a wrapper: one page less each second.
-    const qint64 now = mNow ? mNow() : SteadyNs();
+    const qint64 now = mNow ? mNow() : hw::MonotonicNs();
     // Readings of processes that left the front long ago only take room.
     constexpr qint64 kKeepNs = 600LL * 1000 * 1000 * 1000;
     if (now - mLastPruneNs > kKeepNs) {

@@ -1,5 +1,6 @@
 #include "sampling/HeartbeatThread.h"
 
+#include "platform/Clock.h"
 #include "platform/Hot.h"
 
 #include <cerrno>
@@ -14,12 +15,7 @@ namespace hw {
 
 namespace {
 
-HW_HOT int64_t MonotonicMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
+HW_HOT int64_t MonotonicMs() { return MonotonicNs() / 1'000'000; }
 
 } // namespace
 

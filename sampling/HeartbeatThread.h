@@ -26,7 +26,6 @@ public:
     // Waits for a beat under way to end; none follows. Never from a beat, and never
     // while holding anything that a beat takes.
     void Stop();
-    bool IsRunning() const { return mThread.joinable(); }
 
 private:
     void Run();

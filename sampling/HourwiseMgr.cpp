@@ -44,7 +44,7 @@ void HourwiseMgr::Init()
     mSegmentMonotonicMs = mEnv.clock->MonotonicMs();
 
     Heartbeat = new QTimer(this);
-    Heartbeat->setInterval(1000);
+    Heartbeat->setInterval(qMax(1, mEnv.heartbeatMs));
     Heartbeat->setSingleShot(false);
     connect(Heartbeat, &QTimer::timeout, this, &HourwiseMgr::Beat);
     if (!mEnv.heartbeatOnThread)
@@ -57,7 +57,7 @@ void HourwiseMgr::Init()
     // After the segment is aligned: the thread's first second may come at once.
     if (mEnv.heartbeatOnThread) {
         mThread = std::make_unique<HeartbeatThread>(
-            std::chrono::milliseconds(qMax(1, mEnv.heartbeatMs)),
+            std::chrono::milliseconds(Heartbeat->interval()),
             [](void* self) { static_cast<HourwiseMgr*>(self)->ThreadSecond(); }, this);
         if (!mThread->Start()) {
             DebugMsg(QStringLiteral("The heartbeat's thread could not be started: the event loop's timer beats."));

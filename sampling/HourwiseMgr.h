@@ -40,7 +40,7 @@ struct HourwiseEnv {
     // thread); a second that ends a segment, ends a pause or finds the desktop out of
     // sight still runs on the main thread, where the store and the window live.
     bool heartbeatOnThread = false;
-    int heartbeatMs = 1000; // the period; tests of the thread make it shorter
+    int heartbeatMs = 1000; // the period, either way; tests of the thread make it shorter
 };
 
 class HeartbeatThread;

@@ -32,7 +32,8 @@ protected:
         env.clock = &clock;
         env.critical = [this](const QString& m) { ADD_FAILURE() << m.toStdString(); };
         env.heartbeatOnThread = onThread;
-        env.heartbeatMs = 5;
+        if (onThread)
+            env.heartbeatMs = 5;
         if (withProbes) {
             env.processProbe = &desk;
             env.inputProbe = &desk;
